@@ -1,0 +1,74 @@
+// The program's only window: its controls, its state record and its handlers. Each subsystem's folder
+// defines its own handlers; the constructor wires every control's events to them.
+#pragma once
+
+#include "toolkit/Controls.h"
+#include "toolkit/Win32.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CRegistry;
+
+class Form1 : public toolkit::Form {
+public:
+    Form1();
+    ~Form1() override;
+
+    // Controls, from the bottom of the z-order to the top.
+    toolkit::Image Shrunk{"Shrunk"};
+    toolkit::Image Expand{"Expand"};
+    toolkit::Shape Shape2{"Shape2"};
+    toolkit::Line Line1{"Line1"}, Line2{"Line2"}, Line3{"Line3"}, Line4{"Line4"};
+    toolkit::TextBox tG{"tG"}, tB{"tB"}, tR{"tR"};
+    toolkit::PictureBox picEnlarge{"picEnlarge"};
+    toolkit::PictureBox Picture2{"Picture2"};
+    toolkit::Image Image1[3]{toolkit::Image{"Image1", 0}, toolkit::Image{"Image1", 1}, toolkit::Image{"Image1", 2}};
+    toolkit::Image Copy{"Copy"};
+    toolkit::Image ZoomBut[2]{toolkit::Image{"ZoomBut", 0}, toolkit::Image{"ZoomBut", 1}};
+    toolkit::Timer ZoomTime{"ZoomTime"};
+    toolkit::PictureBox About{"About"};
+    toolkit::Label Label2[3]{toolkit::Label{"Label2", 0}, toolkit::Label{"Label2", 1}, toolkit::Label{"Label2", 2}};
+
+    // State record.
+    HDC ScreenDC = nullptr;
+    toolkit::Boolean Picking = 0;
+    toolkit::Boolean Dragging = 0;
+    float DragX = 0;
+    std::int32_t DragY = 0;
+    float SavedLeft = 0;
+    std::int32_t SavedTop = 0;
+    POINT CursorPt{0, 0};
+    COLORREF PixelColor = 0;
+    toolkit::Boolean Dmode = 0;
+    std::string ClipText;
+    toolkit::Boolean Zoom = 0;
+    std::int16_t ZFact = 0;
+    std::unique_ptr<CRegistry> Reg;
+
+    // Lifecycle (app/).
+    void Form_Load();
+    void Form_Activate();
+    void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
+    void Image1_Click(int Index);
+
+    // Layouts (app/).
+    void SizeBox();
+
+    // Readout and the pick (readout/).
+    void DoVal();
+    void Copy_Click();
+    void Picture2_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Picture2_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Picture2_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+
+    // Zoom view (zoom/).
+    void Blito();
+    void ZoomBut_Click(int Index);
+    void ZoomTime_Timer();
+
+    // Settings (settings/).
+    void LoadSettings();
+    void SaveSettings();
+};

@@ -1,0 +1,48 @@
+#include "app/Form1.h"
+
+#include <cmath>
+
+using namespace toolkit;
+
+// One press per gesture: the press takes the screen context and saves the window position, and only
+// the release of that same gesture gives them back. A further button pressed meanwhile is ignored.
+
+void Form1::Picture2_MouseDown(std::int16_t, std::int16_t, float, float)
+{
+    if (Picking != 0)
+        return;
+    Picture2.MousePointer = vbArrow;
+    ZoomTime.Enabled = False;
+    Picking = True;
+    SavedLeft = Left;
+    SavedTop = static_cast<std::int32_t>(std::lround(Top.Get()));
+    ScreenDC = GetDC(nullptr);
+}
+
+void Form1::Picture2_MouseMove(std::int16_t, std::int16_t, float, float)
+{
+    if (Picking != True)
+        return;
+    GetCursorPos(&CursorPt);
+    if (Zoom == True)
+        Blito();
+    PixelColor = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
+    DoVal();
+    Picture2.BackColor = PixelColor;
+    Left = static_cast<float>((CursorPt.x + 20) * TwipsPerPixel);
+    Top = static_cast<float>((CursorPt.y + 20) * TwipsPerPixel);
+}
+
+void Form1::Picture2_MouseUp(std::int16_t, std::int16_t, float, float)
+{
+    if (Picking == 0)
+        return; // the release of a button pressed during the pick; the gesture goes on
+    ReleaseDC(nullptr, ScreenDC);
+    ScreenDC = nullptr;
+    Picking = 0;
+    Left = SavedLeft;
+    Top = static_cast<float>(SavedTop);
+    Shape2.FillColor = PixelColor;
+    ZoomTime.Enabled = Zoom;
+    Picture2.MousePointer = vbCustom;
+}

@@ -1,0 +1,58 @@
+#include "app/Form1.h"
+#include "toolkit/headless/Headless.h"
+
+#include <gtest/gtest.h>
+
+namespace hl = toolkit::headless;
+
+namespace {
+class Started : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hl::Reset();
+        form = std::make_unique<Form1>();
+        hl::Start(*form);
+        ASSERT_FALSE(hl::Result().ended);
+    }
+    std::unique_ptr<Form1> form;
+};
+} // namespace
+
+struct ReadoutCase {
+    COLORREF colour;
+    const char* r;
+    const char* g;
+    const char* b;
+    const char* hex;
+};
+
+class DoValTable : public Started, public ::testing::WithParamInterface<ReadoutCase> {};
+
+TEST_P(DoValTable, BothModes)
+{
+    const ReadoutCase& c = GetParam();
+    form->PixelColor = c.colour;
+    form->Dmode = 0;
+    form->DoVal();
+    EXPECT_EQ(form->tR.Text.Get(), c.r);
+    EXPECT_EQ(form->tG.Text.Get(), c.g);
+    EXPECT_EQ(form->tB.Text.Get(), c.b);
+    EXPECT_EQ(form->ClipText, std::string(c.r) + " " + c.g + " " + c.b);
+
+    form->Dmode = -1;
+    form->DoVal();
+    EXPECT_EQ(form->tR.Text.Get(), c.hex);
+    EXPECT_EQ(form->ClipText, c.hex);
+    // Hidden under the widened red field, green and blue keep what they showed.
+    EXPECT_EQ(form->tG.Text.Get(), c.g);
+    EXPECT_EQ(form->tB.Text.Get(), c.b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, DoValTable,
+                         ::testing::Values(ReadoutCase{RGB(64, 128, 255), "64", "128", "255", "#4080FF"},
+                                           ReadoutCase{0, "0", "0", "0", "#000000"},
+                                           ReadoutCase{RGB(10, 10, 10), "10", "10", "10", "#0A0A0A"},
+                                           ReadoutCase{RGB(255, 0, 10), "255", "0", "10", "#FF000A"},
+                                           // A failed read: the divisions truncate towards zero.
+                                           ReadoutCase{CLR_INVALID, "255", "0", "0", "#FF0000"}));

@@ -1,0 +1,17 @@
+// Where the program's controls lie in its window, in pixels from the top-left corner.
+#pragma once
+
+namespace xtest::at {
+struct Pt {
+    int x, y;
+};
+constexpr Pt ModeGlyph{7, 72};
+constexpr Pt CopyGlyph{19, 72};
+constexpr Pt ExitGlyph{51, 72};
+constexpr Pt ZoomGlyph{62, 72};
+constexpr Pt Preview{35, 22};
+constexpr Pt ZoomView{105, 35};
+constexpr Pt ZoomOut{83, 73};
+constexpr Pt ZoomIn{127, 73};
+constexpr Pt Background{70, 3}; // the title strip: no control lies there
+} // namespace xtest::at

@@ -1,0 +1,254 @@
+#include "XSession.h"
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace xtest {
+
+namespace {
+xcb_connection_t* connection = nullptr;
+xcb_screen_t* screen = nullptr;
+xcb_pixmap_t background = 0;
+xcb_gcontext_t gc = 0;
+
+void Connect()
+{
+    if (connection)
+        return;
+    connection = xcb_connect(Server().Display().c_str(), nullptr);
+    if (xcb_connection_has_error(connection))
+        throw std::runtime_error("cannot connect to the test X server");
+    screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    // The root's background is a pixmap of ours, so the picture on the screen is exactly what we painted.
+    background = xcb_generate_id(connection);
+    xcb_create_pixmap(connection, screen->root_depth, background, screen->root, screen->width_in_pixels,
+                      screen->height_in_pixels);
+    gc = xcb_generate_id(connection);
+    const std::uint32_t black = 0;
+    xcb_create_gc(connection, gc, background, XCB_GC_FOREGROUND, &black);
+    const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    xcb_poly_fill_rectangle(connection, background, gc, 1, &all);
+    xcb_change_window_attributes(connection, screen->root, XCB_CW_BACK_PIXMAP, &background);
+    xcb_clear_area(connection, 0, screen->root, 0, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+} // namespace
+
+XServer::XServer(int width, int height) : width_(width), height_(height)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        // -noreset: without it the server resets when its last client leaves, and the root is lost.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-noreset", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty())
+        throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+}
+
+XServer::~XServer()
+{
+    if (connection) {
+        xcb_disconnect(connection);
+        connection = nullptr;
+    }
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+XServer& Server()
+{
+    static XServer server(1024, 768);
+    return server;
+}
+
+std::string Sh(const std::string& command, int* status)
+{
+    Server();
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        throw std::runtime_error("popen");
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    const int rc = pclose(p);
+    if (status)
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+std::vector<Rgb> ReadScreen(int x, int y, int w, int h)
+{
+    Connect();
+    std::vector<Rgb> out;
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), ~0u),
+        nullptr);
+    if (!r)
+        throw std::runtime_error("cannot read the test screen");
+    const std::uint8_t* d = xcb_get_image_data(r);
+    for (int i = 0; i < w * h; ++i)
+        out.push_back(Rgb{d[i * 4 + 2], d[i * 4 + 1], d[i * 4]});
+    std::free(r);
+    return out;
+}
+
+Rgb PixelAt(int x, int y) { return ReadScreen(x, y, 1, 1)[0]; }
+
+void PaintRoot(int x, int y, int w, int h, Rgb c)
+{
+    Connect();
+    const std::uint32_t pixel = static_cast<std::uint32_t>((c.r << 16) | (c.g << 8) | c.b);
+    xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &pixel);
+    const xcb_rectangle_t rect{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                               static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)};
+    xcb_poly_fill_rectangle(connection, background, gc, 1, &rect);
+    xcb_clear_area(connection, 0, screen->root, rect.x, rect.y, rect.width, rect.height);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void FillRoot(Rgb c) { PaintRoot(0, 0, Server().Width(), Server().Height(), c); }
+
+std::string Clipboard() { return Sh("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
+
+bool WaitFor(const std::function<bool()>& predicate, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (predicate())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return predicate();
+}
+
+std::string TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "swatchly-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp");
+    return pattern;
+}
+
+Program::Program(std::map<std::string, std::string> env, std::string configHome) : configHome_(std::move(configHome))
+{
+    Server();
+    if (configHome_.empty()) {
+        configHome_ = TempDir();
+        ownConfig_ = true;
+    }
+    stderrPath_ = configHome_ + "/.stderr";
+    pid_ = fork();
+    if (pid_ == 0) {
+        setenv("XDG_CONFIG_HOME", configHome_.c_str(), 1);
+        for (const auto& [k, v] : env)
+            setenv(k.c_str(), v.c_str(), 1);
+        const int err = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        execl(SWATCHLY_BINARY, "swatchly", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string found =
+        Sh("timeout 10 xdotool search --sync --all --onlyvisible --pid " + std::to_string(pid_) + " --class swatchly");
+    window_ = found.substr(0, found.find('\n'));
+    if (window_.empty())
+        throw std::runtime_error("the program's window did not appear: " + Stderr());
+}
+
+Program::~Program()
+{
+    if (Running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (ownConfig_)
+        std::filesystem::remove_all(configHome_);
+}
+
+Geometry Program::WindowGeometry() const
+{
+    const std::string out = Sh("xdotool getwindowgeometry --shell " + window_);
+    Geometry g;
+    std::sscanf(out.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.width, &g.height);
+    return g;
+}
+
+void Program::ClickAt(int x, int y, int button) const
+{
+    const Geometry g = WindowGeometry();
+    Sh("xdotool mousemove --sync " + std::to_string(g.x + x) + " " + std::to_string(g.y + y) + " click " +
+       std::to_string(button));
+}
+
+bool Program::Running()
+{
+    if (status_ != -1 || pid_ <= 0)
+        return false;
+    int st;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return false;
+    }
+    return true;
+}
+
+int Program::WaitExit(int milliseconds)
+{
+    WaitFor([this] { return !Running(); }, milliseconds);
+    return Running() ? -1 : status_;
+}
+
+void Program::Signal(int sig) const { kill(pid_, sig); }
+
+std::string Program::Stderr() const
+{
+    FILE* f = std::fopen(stderrPath_.c_str(), "r");
+    if (!f)
+        return {};
+    std::string s;
+    char b[1024];
+    std::size_t n;
+    while ((n = std::fread(b, 1, sizeof b, f)) > 0)
+        s.append(b, n);
+    std::fclose(f);
+    return s;
+}
+
+} // namespace xtest

@@ -1,0 +1,84 @@
+// A real X server for the tests: Xvfb on a free display, the real program on it, real input through
+// XTest (xdotool), the clipboard read by another client (xclip) and the screen read back over X.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace xtest {
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+class XServer {
+public:
+    XServer(int width, int height);
+    ~XServer();
+    const std::string& Display() const { return display_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    int width_, height_;
+};
+
+// The one server of this test process, started on first use.
+XServer& Server();
+
+// Runs a shell command on the test display; returns its standard output. Only fixed command texts
+// and numbers of our own go in.
+std::string Sh(const std::string& command, int* status = nullptr);
+std::vector<Rgb> ReadScreen(int x, int y, int w, int h);
+Rgb PixelAt(int x, int y);
+// Paints a rectangle of the root window (what the program will sample) and waits until it shows.
+void PaintRoot(int x, int y, int w, int h, Rgb colour);
+void FillRoot(Rgb colour);
+std::string Clipboard();
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class Program {
+public:
+    // Starts the program with its settings in a folder of its own; waits for its window.
+    explicit Program(std::map<std::string, std::string> env = {}, std::string configHome = "");
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    std::string Window() const { return window_; }
+    const std::string& ConfigHome() const { return configHome_; }
+    Geometry WindowGeometry() const;
+    // A click at a point of the window, in pixels from its top-left corner.
+    void ClickAt(int x, int y, int button = 1) const;
+    // Waits for the program to end; returns its exit status, or -1 if it did not end in time.
+    int WaitExit(int milliseconds = 5000);
+    bool Running();
+    void Signal(int sig) const;
+    pid_t Pid() const { return pid_; }
+    std::string Stderr() const;
+
+private:
+    pid_t pid_ = -1;
+    std::string window_;
+    std::string configHome_;
+    std::string stderrPath_;
+    bool ownConfig_ = false;
+    int status_ = -1;
+};
+
+// Polls until the predicate holds or the time is up.
+bool WaitFor(const std::function<bool()>& predicate, int milliseconds = 3000);
+std::string TempDir();
+
+} // namespace xtest

@@ -1,0 +1,272 @@
+// The window and its controls as the program sees them: plain objects holding properties and event
+// slots. A backend attaches a peer to each control that draws it and feeds its events; tests read and
+// set the properties directly with no display at all.
+#pragma once
+
+#include "toolkit/Win32.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace toolkit {
+
+using Boolean = std::int16_t; // true is -1, all bits set
+constexpr Boolean True = -1;
+constexpr Boolean False = 0;
+constexpr int TwipsPerPixel = 15;
+
+// What a property change touches, so a peer redoes only that.
+enum Change : unsigned {
+    ChangeGeometry = 1u << 0,
+    ChangeLook = 1u << 1, // colours, fonts, background picture
+    ChangeText = 1u << 2,
+    ChangeToolTip = 1u << 3,
+    ChangePointer = 1u << 4,
+    ChangeVisible = 1u << 5,
+    ChangeSurface = 1u << 6, // a picture box's drawing
+    ChangeTimer = 1u << 7,
+};
+
+class Control;
+
+class Peer {
+public:
+    virtual ~Peer() = default;
+    virtual void Changed(Control& control, unsigned what) = 0;
+};
+
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void Notify(unsigned what) = 0;
+};
+
+// A property that tells its control's peer when it changes.
+template <class T> class Property {
+public:
+    Property(Notifier* owner, unsigned what, T initial = T{}) : owner_(owner), what_(what), value_(std::move(initial)) {}
+    Property(const Property&) = delete;
+    Property& operator=(const Property& other) { return *this = other.value_; }
+    Property& operator=(const T& value)
+    {
+        if (!(value_ == value)) {
+            value_ = value;
+            owner_->Notify(what_);
+        }
+        return *this;
+    }
+    operator const T&() const { return value_; }
+    const T& Get() const { return value_; }
+    // For a peer mirroring what the user did (typing, a move by the window manager): no echo.
+    void SetQuietly(const T& value) { value_ = value; }
+
+private:
+    Notifier* owner_;
+    unsigned what_;
+    T value_;
+};
+
+// A picture held by a control: one of the program's resources.
+struct Picture {
+    std::string Name; // resource name, e.g. "skin_expanded"
+    int Width = 0;    // pixels
+    int Height = 0;
+    int HotX = 0; // for cursors
+    int HotY = 0;
+};
+using PictureRef = std::shared_ptr<const Picture>;
+// Raises when the program names a picture it does not ship.
+PictureRef LoadResPicture(const std::string& name);
+
+enum MousePointerConstants : int { vbDefault = 0, vbArrow = 1, vbCustom = 99 };
+enum ScaleModeConstants : int { vbTwips = 1, vbPixels = 3 };
+enum AlignmentConstants : int { vbLeftJustify = 0, vbRightJustify = 1, vbCenter = 2 };
+enum UnloadModeConstants : std::int16_t { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3 };
+
+enum class Kind { Form, PictureBox, TextBox, Image, Label, Shape, Line, Timer };
+
+using MouseHandler = std::function<void(std::int16_t Button, std::int16_t Shift, float X, float Y)>;
+
+class Control : public Notifier {
+public:
+    Control(Kind kind, std::string name, int index = -1);
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    ~Control() override;
+
+    const Kind kind;
+    const std::string Name;
+    const int Index; // -1 when not part of a control array
+    Control* Container = nullptr; // nullptr: the window itself
+
+    // In the container's scale; the window and every container here use twips.
+    Property<float> Left{this, ChangeGeometry};
+    Property<float> Top{this, ChangeGeometry};
+    Property<float> Width{this, ChangeGeometry};
+    Property<float> Height{this, ChangeGeometry};
+    Property<Boolean> Visible{this, ChangeVisible, True};
+    Property<Boolean> Enabled{this, ChangeVisible, True};
+    Property<std::string> ToolTipText{this, ChangeToolTip};
+    Property<int> MousePointer{this, ChangePointer, vbDefault};
+    Property<PictureRef> MouseIcon{this, ChangePointer};
+
+    std::function<void()> Click;
+    MouseHandler MouseDown;
+    MouseHandler MouseMove;
+    MouseHandler MouseUp;
+
+    void Notify(unsigned what) override;
+    void SetPeer(Peer* peer) { peer_ = peer; }
+    Peer* GetPeer() const { return peer_; }
+
+    // The control's rectangle in pixels relative to the window's client area.
+    int PixelLeft() const;
+    int PixelTop() const;
+    int PixelWidth() const;
+    int PixelHeight() const;
+
+private:
+    Peer* peer_ = nullptr;
+};
+
+// The drawing of a picture box: one COLORREF per pixel, row by row.
+struct Surface {
+    int Width = 0;
+    int Height = 0;
+    std::vector<COLORREF> Pixels;
+    COLORREF At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
+};
+
+class PictureBox : public Control {
+public:
+    explicit PictureBox(std::string name, int index = -1);
+    ~PictureBox() override;
+    Property<COLORREF> BackColor{this, ChangeLook | ChangeSurface, RGB(192, 192, 192)};
+    Property<COLORREF> ForeColor{this, ChangeLook};
+    Property<COLORREF> FillColor{this, ChangeLook};
+    Property<int> DrawMode{this, ChangeLook, R2_COPYPEN};
+    Property<int> DrawWidth{this, ChangeLook, 1};
+    Property<Boolean> AutoRedraw{this, ChangeLook, False};
+    Property<int> ScaleMode{this, ChangeLook, vbTwips};
+    Property<int> BorderStyle{this, ChangeLook, 0};
+    Property<PictureRef> Picture{this, ChangeLook};
+
+    // A device context on this box's drawing, the target of StretchBlt.
+    HDC hDC();
+    // A straight line from (x1, y1) to (x2, y2), its end point excluded, in the box's scale, drawn with
+    // ForeColor in DrawMode.
+    void Line(float x1, float y1, float x2, float y2);
+    // Fills the drawing with BackColor.
+    void Cls();
+    const Surface& Drawing();
+    bool HasDrawing() const { return !drawing_.Pixels.empty(); }
+    Surface& MutableDrawing(); // for the toolkit's drawing calls; tell the peer afterwards
+    void DrawingChanged() { Notify(ChangeSurface); }
+
+private:
+    void FitDrawing();
+    Surface drawing_;
+    HDC dc_ = nullptr;
+};
+
+class TextBox : public Control {
+public:
+    explicit TextBox(std::string name, int index = -1);
+    Property<std::string> Text{this, ChangeText};
+    Property<COLORREF> BackColor{this, ChangeLook, RGB(255, 255, 255)};
+    Property<COLORREF> ForeColor{this, ChangeLook, RGB(0, 0, 0)};
+    Property<std::string> FontName{this, ChangeLook, "Times New Roman"};
+    Property<float> FontSize{this, ChangeLook, 8.25f}; // points at 96 dots per inch
+    Property<int> Alignment{this, ChangeLook, vbLeftJustify};
+    Property<int> BorderStyle{this, ChangeLook, 1};
+};
+
+// An invisible click region; it can also hold a picture without showing it.
+class Image : public Control {
+public:
+    explicit Image(std::string name, int index = -1);
+    Property<PictureRef> Picture{this, ChangeLook};
+};
+
+class Label : public Control {
+public:
+    explicit Label(std::string name, int index = -1);
+    Property<std::string> Caption{this, ChangeText};
+    Property<int> BackStyle{this, ChangeLook, 0}; // 0: transparent
+    Property<COLORREF> ForeColor{this, ChangeLook, RGB(0, 0, 0)};
+    Property<std::string> FontName{this, ChangeLook, "Verdana"};
+    Property<float> FontSize{this, ChangeLook, 8.25f};
+};
+
+class Shape : public Control {
+public:
+    explicit Shape(std::string name, int index = -1);
+    Property<COLORREF> FillColor{this, ChangeLook, RGB(0, 0, 0)};
+    Property<int> FillStyle{this, ChangeLook, 0}; // 0: solid
+    Property<int> BorderStyle{this, ChangeLook, 0}; // 0: no outline
+};
+
+class Line : public Control {
+public:
+    explicit Line(std::string name, int index = -1);
+    Property<float> X1{this, ChangeGeometry};
+    Property<float> Y1{this, ChangeGeometry};
+    Property<float> X2{this, ChangeGeometry};
+    Property<float> Y2{this, ChangeGeometry};
+    Property<int> BorderWidth{this, ChangeLook, 1}; // pixels
+    Property<COLORREF> BorderColor{this, ChangeLook, RGB(0, 0, 0)};
+};
+
+class Timer : public Control {
+public:
+    explicit Timer(std::string name, int index = -1);
+    Property<int> Interval{this, ChangeTimer, 0}; // milliseconds
+    std::function<void()> Tick; // the Timer event
+};
+
+// The top-level window: borderless, top-most, out of the task bar.
+class Form : public Control {
+public:
+    explicit Form(std::string name);
+    ~Form() override;
+
+    Property<PictureRef> Picture{this, ChangeLook}; // painted as the background
+    Property<COLORREF> BackColor{this, ChangeLook, RGB(192, 192, 192)};
+    Property<std::string> Caption{this, ChangeText};
+    Property<PictureRef> Icon{this, ChangeLook};
+
+    std::function<void()> Load;
+    std::function<void()> Activate;
+    std::function<void(std::int16_t& Cancel, std::int16_t UnloadMode)> QueryUnload;
+
+    // Adds a control; later ones lie above earlier ones.
+    void Add(Control& control, Control* container = nullptr);
+    const std::vector<Control*>& Controls() const { return controls_; }
+
+    HWND hWnd();
+    static Form* FromHandle(HWND hWnd);
+
+    // Runs QueryUnload once, whatever asks for it, then hides the window.
+    void Unload(std::int16_t mode = vbFormCode);
+    bool Unloaded() const { return unloaded_; }
+
+private:
+    std::vector<Control*> controls_;
+    bool unloaded_ = false;
+};
+
+// Ends the program at once; nothing after it in the handler runs.
+[[noreturn]] void End();
+
+// The whole screen, in twips.
+float ScreenWidth();
+float ScreenHeight();
+
+// Clipboard: plain text on the system clipboard.
+void ClipboardClear();
+void ClipboardSetText(const std::string& text);
+
+} // namespace toolkit

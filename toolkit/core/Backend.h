@@ -1,0 +1,50 @@
+// What each backend supplies to the shared toolkit code. Backends only; the program never sees it.
+#pragma once
+
+#include "toolkit/Controls.h"
+#include "toolkit/Error.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace toolkit::backend {
+
+// The screen the program samples, in device pixels.
+class ScreenSource {
+public:
+    virtual ~ScreenSource() = default;
+    virtual int Width() = 0;
+    virtual int Height() = 0;
+    // Reads a rectangle that lies wholly on the screen into out (w * h COLORREFs, row by row).
+    virtual bool Read(int x, int y, int w, int h, COLORREF* out) = 0;
+    virtual POINT Pointer() = 0;
+};
+
+ScreenSource& Screen();
+void ClipboardClear();
+void ClipboardSetText(const std::string& text);
+// Shows an error that ended the program and ends it with a non-zero status.
+void Fatal(const RaisedError& error);
+// Ends the event loop with this status.
+void Quit(int status);
+// Re-asserts stay-on-top and raises the window (and shows it when asked).
+void RaiseTopMost(Form& form, bool show);
+
+} // namespace toolkit::backend
+
+namespace toolkit {
+
+// Every event reaches the program through here: the one place that catches a raised error.
+void Dispatch(const std::function<void()>& handler);
+// Counts dispatched events, so a screen read can be reused within one event and never across two.
+std::uint64_t EventSerial();
+// True once the program is ending: no further event reaches it.
+bool Ending();
+
+} // namespace toolkit
+
+namespace toolkit::testing {
+// Lets one test process start the program many times.
+void ResetDispatch();
+} // namespace toolkit::testing

@@ -1,0 +1,146 @@
+#include "toolkit/Controls.h"
+#include "toolkit/Error.h"
+#include "toolkit/core/Backend.h"
+#include "toolkit/core/Gdi.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace toolkit {
+
+namespace {
+int ToPixels(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+std::vector<Form*>& LiveForms()
+{
+    static std::vector<Form*> forms;
+    return forms;
+}
+} // namespace
+
+Control::Control(Kind k, std::string name, int index) : kind(k), Name(std::move(name)), Index(index) {}
+Control::~Control() = default;
+
+void Control::Notify(unsigned what)
+{
+    if (peer_)
+        peer_->Changed(*this, what);
+}
+
+int Control::PixelLeft() const { return ToPixels(Left); }
+int Control::PixelTop() const { return ToPixels(Top); }
+int Control::PixelWidth() const { return ToPixels(Width); }
+int Control::PixelHeight() const { return ToPixels(Height); }
+
+PictureBox::PictureBox(std::string name, int index) : Control(Kind::PictureBox, std::move(name), index) {}
+PictureBox::~PictureBox() { gdi::ForgetSurface(dc_); }
+
+void PictureBox::FitDrawing()
+{
+    const int w = std::max(0, PixelWidth());
+    const int h = std::max(0, PixelHeight());
+    if (drawing_.Width != w || drawing_.Height != h) {
+        drawing_.Width = w;
+        drawing_.Height = h;
+        drawing_.Pixels.assign(static_cast<std::size_t>(w) * h, BackColor.Get());
+    }
+}
+
+const Surface& PictureBox::Drawing()
+{
+    FitDrawing();
+    return drawing_;
+}
+
+Surface& PictureBox::MutableDrawing()
+{
+    FitDrawing();
+    return drawing_;
+}
+
+HDC PictureBox::hDC()
+{
+    if (!dc_)
+        dc_ = gdi::SurfaceContext(*this);
+    return dc_;
+}
+
+void PictureBox::Cls()
+{
+    FitDrawing();
+    std::fill(drawing_.Pixels.begin(), drawing_.Pixels.end(), BackColor.Get());
+    DrawingChanged();
+}
+
+void PictureBox::Line(float x1, float y1, float x2, float y2)
+{
+    const float scale = ScaleMode == vbPixels ? 1.0f : 1.0f / TwipsPerPixel;
+    gdi::DrawLine(MutableDrawing(), static_cast<int>(std::lround(x1 * scale)), static_cast<int>(std::lround(y1 * scale)),
+                  static_cast<int>(std::lround(x2 * scale)), static_cast<int>(std::lround(y2 * scale)), ForeColor,
+                  DrawMode);
+    DrawingChanged();
+}
+
+TextBox::TextBox(std::string name, int index) : Control(Kind::TextBox, std::move(name), index) {}
+Image::Image(std::string name, int index) : Control(Kind::Image, std::move(name), index) {}
+Label::Label(std::string name, int index) : Control(Kind::Label, std::move(name), index) {}
+Shape::Shape(std::string name, int index) : Control(Kind::Shape, std::move(name), index) {}
+Line::Line(std::string name, int index) : Control(Kind::Line, std::move(name), index) {}
+Timer::Timer(std::string name, int index) : Control(Kind::Timer, std::move(name), index) { Enabled.SetQuietly(False); }
+
+Form::Form(std::string name) : Control(Kind::Form, std::move(name)) { LiveForms().push_back(this); }
+Form::~Form()
+{
+    auto& forms = LiveForms();
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+}
+
+void Form::Add(Control& control, Control* container)
+{
+    control.Container = container;
+    controls_.push_back(&control);
+}
+
+HWND Form::hWnd() { return reinterpret_cast<HWND>(this); }
+
+Form* Form::FromHandle(HWND hWnd)
+{
+    for (Form* form : LiveForms())
+        if (reinterpret_cast<HWND>(form) == hWnd)
+            return form;
+    return nullptr;
+}
+
+void Form::Unload(std::int16_t mode)
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    std::int16_t cancel = 0;
+    if (QueryUnload)
+        QueryUnload(cancel, mode); // the program never cancels; a request to is not honoured
+    Visible = False;
+}
+
+PictureRef LoadResPicture(const std::string& name)
+{
+    struct Known {
+        const char* name;
+        int width, height, hotX, hotY;
+    };
+    static const Known known[] = {
+        {"skin_expanded", 140, 80, 0, 0}, {"skin_compact", 70, 80, 0, 0}, {"about", 140, 80, 0, 0},
+        {"icon", 32, 32, 0, 0},           {"hand", 32, 32, 12, 5},
+    };
+    for (const Known& k : known)
+        if (name == k.name)
+            return std::make_shared<const Picture>(Picture{k.name, k.width, k.height, k.hotX, k.hotY});
+    Raise(481, "LoadResPicture", "Invalid picture: " + name);
+}
+
+float ScreenWidth() { return static_cast<float>(backend::Screen().Width() * TwipsPerPixel); }
+float ScreenHeight() { return static_cast<float>(backend::Screen().Height() * TwipsPerPixel); }
+
+void ClipboardClear() { backend::ClipboardClear(); }
+void ClipboardSetText(const std::string& text) { backend::ClipboardSetText(text); }
+
+} // namespace toolkit

@@ -1,0 +1,217 @@
+#include "toolkit/core/Gdi.h"
+
+#include "toolkit/core/Backend.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+#include <vector>
+
+struct ToolkitDeviceContext {
+    enum class Kind { Screen, Surface } kind = Kind::Screen;
+    toolkit::PictureBox* box = nullptr;
+    // The last square read from the screen, good for the rest of the event that read it.
+    std::vector<COLORREF> cache;
+    int cacheX = 0, cacheY = 0, cacheW = 0, cacheH = 0;
+    std::uint64_t cacheSerial = 0;
+    bool cached = false;
+};
+
+namespace toolkit::gdi {
+
+namespace {
+std::unordered_set<HDC>& ScreenContexts()
+{
+    static std::unordered_set<HDC> contexts;
+    return contexts;
+}
+long screenReads = 0;
+
+bool IsScreen(HDC dc) { return dc && ScreenContexts().count(dc) != 0; }
+
+COLORREF Apply(COLORREF dest, COLORREF pen, int drawMode)
+{
+    switch (drawMode) {
+    case R2_MERGEPENNOT:
+        return (pen | ~dest) & 0x00FFFFFFu;
+    default:
+        return pen & 0x00FFFFFFu;
+    }
+}
+
+// Reads a rectangle of the screen; what lies off the screen is black.
+void ReadScreen(int x, int y, int w, int h, std::vector<COLORREF>& out)
+{
+    out.assign(static_cast<std::size_t>(w) * h, 0);
+    backend::ScreenSource& screen = backend::Screen();
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, screen.Width()), y1 = std::min(y + h, screen.Height());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const int cw = x1 - x0, ch = y1 - y0;
+    ++screenReads;
+    if (cw == w && ch == h) {
+        if (!screen.Read(x, y, w, h, out.data()))
+            std::fill(out.begin(), out.end(), 0);
+        return;
+    }
+    std::vector<COLORREF> part(static_cast<std::size_t>(cw) * ch);
+    if (!screen.Read(x0, y0, cw, ch, part.data()))
+        return;
+    for (int row = 0; row < ch; ++row)
+        std::copy_n(part.begin() + static_cast<std::ptrdiff_t>(row) * cw, cw,
+                    out.begin() + static_cast<std::ptrdiff_t>(row + y0 - y) * w + (x0 - x));
+}
+} // namespace
+
+HDC SurfaceContext(PictureBox& box)
+{
+    auto* dc = new ToolkitDeviceContext;
+    dc->kind = ToolkitDeviceContext::Kind::Surface;
+    dc->box = &box;
+    return dc;
+}
+
+void ForgetSurface(HDC dc) { delete dc; }
+
+void DrawLine(Surface& s, int x1, int y1, int x2, int y2, COLORREF pen, int drawMode)
+{
+    const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    int x = x1, y = y1;
+    while (!(x == x2 && y == y2)) {
+        if (x >= 0 && y >= 0 && x < s.Width && y < s.Height) {
+            COLORREF& p = s.Pixels[static_cast<std::size_t>(y) * s.Width + x];
+            p = Apply(p, pen, drawMode);
+        }
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+void Stretch(const COLORREF* source, int sw, int sh, Surface& t, int x, int y, int w, int h)
+{
+    for (int row = 0; row < h; ++row) {
+        const int ty = y + row;
+        if (ty < 0 || ty >= t.Height)
+            continue;
+        const int syy = static_cast<int>(static_cast<long long>(row) * sh / h);
+        for (int col = 0; col < w; ++col) {
+            const int tx = x + col;
+            if (tx < 0 || tx >= t.Width)
+                continue;
+            const int sxx = static_cast<int>(static_cast<long long>(col) * sw / w);
+            t.Pixels[static_cast<std::size_t>(ty) * t.Width + tx] = source[static_cast<std::size_t>(syy) * sw + sxx];
+        }
+    }
+}
+
+int LiveScreenContexts() { return static_cast<int>(ScreenContexts().size()); }
+long ScreenReads() { return screenReads; }
+
+} // namespace toolkit::gdi
+
+using namespace toolkit;
+
+HDC GetDC(HWND hWnd)
+{
+    if (hWnd != nullptr)
+        return nullptr; // only the whole screen is asked for
+    auto* dc = new ToolkitDeviceContext;
+    gdi::ScreenContexts().insert(dc);
+    return dc;
+}
+
+int ReleaseDC(HWND, HDC hDC)
+{
+    if (!gdi::IsScreen(hDC))
+        return 0;
+    gdi::ScreenContexts().erase(hDC);
+    delete hDC;
+    return 1;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y)
+{
+    if (gdi::IsScreen(hdc)) {
+        backend::ScreenSource& screen = backend::Screen();
+        if (x < 0 || y < 0 || x >= screen.Width() || y >= screen.Height())
+            return CLR_INVALID;
+        if (hdc->cached && hdc->cacheSerial == EventSerial() && x >= hdc->cacheX && y >= hdc->cacheY &&
+            x < hdc->cacheX + hdc->cacheW && y < hdc->cacheY + hdc->cacheH)
+            return hdc->cache[static_cast<std::size_t>(y - hdc->cacheY) * hdc->cacheW + (x - hdc->cacheX)];
+        COLORREF value = 0;
+        ++gdi::screenReads;
+        return screen.Read(x, y, 1, 1, &value) ? value : CLR_INVALID;
+    }
+    if (hdc && hdc->kind == ToolkitDeviceContext::Kind::Surface) {
+        const Surface& s = hdc->box->Drawing();
+        if (x < 0 || y < 0 || x >= s.Width || y >= s.Height)
+            return CLR_INVALID;
+        return s.At(x, y);
+    }
+    return CLR_INVALID;
+}
+
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop)
+{
+    if (rop != SRCCOPY || !hdcDest || hdcDest->kind != ToolkitDeviceContext::Kind::Surface || wDest <= 0 ||
+        hDest <= 0 || wSrc <= 0 || hSrc <= 0)
+        return 0;
+    std::vector<COLORREF> square;
+    if (gdi::IsScreen(hdcSrc)) {
+        gdi::ReadScreen(xSrc, ySrc, wSrc, hSrc, hdcSrc->cache);
+        hdcSrc->cacheX = xSrc;
+        hdcSrc->cacheY = ySrc;
+        hdcSrc->cacheW = wSrc;
+        hdcSrc->cacheH = hSrc;
+        hdcSrc->cacheSerial = EventSerial();
+        hdcSrc->cached = true; // GetPixel answers off-screen points itself, never from the padding
+        gdi::Stretch(hdcSrc->cache.data(), wSrc, hSrc, hdcDest->box->MutableDrawing(), xDest, yDest, wDest, hDest);
+    } else if (hdcSrc && hdcSrc->kind == ToolkitDeviceContext::Kind::Surface) {
+        square.resize(static_cast<std::size_t>(wSrc) * hSrc);
+        for (int y = 0; y < hSrc; ++y)
+            for (int x = 0; x < wSrc; ++x)
+                square[static_cast<std::size_t>(y) * wSrc + x] = GetPixel(hdcSrc, xSrc + x, ySrc + y) & 0x00FFFFFFu;
+        gdi::Stretch(square.data(), wSrc, hSrc, hdcDest->box->MutableDrawing(), xDest, yDest, wDest, hDest);
+    } else {
+        return 0;
+    }
+    hdcDest->box->DrawingChanged();
+    return 1;
+}
+
+BOOL GetCursorPos(POINT* lpPoint)
+{
+    if (!lpPoint)
+        return 0;
+    *lpPoint = backend::Screen().Pointer();
+    return 1;
+}
+
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
+{
+    Form* form = Form::FromHandle(hWnd);
+    if (!form)
+        return 0;
+    if (!(uFlags & SWP_NOMOVE)) {
+        form->Left = static_cast<float>(X * TwipsPerPixel);
+        form->Top = static_cast<float>(Y * TwipsPerPixel);
+    }
+    if (!(uFlags & SWP_NOSIZE)) {
+        form->Width = static_cast<float>(cx * TwipsPerPixel);
+        form->Height = static_cast<float>(cy * TwipsPerPixel);
+    }
+    if (hWndInsertAfter == HWND_TOPMOST)
+        backend::RaiseTopMost(*form, (uFlags & SWP_SHOWWINDOW) != 0);
+    return 1;
+}

@@ -1,0 +1,238 @@
+#include "toolkit/headless/Headless.h"
+
+#include "toolkit/core/Backend.h"
+
+#include <cmath>
+
+namespace toolkit::headless {
+
+namespace {
+ScriptedScreen screen;
+ClipboardRecord clipboard;
+Outcome outcome;
+Control* captured = nullptr;
+std::int16_t held = 0;
+
+int Px(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+
+class Source final : public backend::ScreenSource {
+public:
+    int Width() override { return screen.width; }
+    int Height() override { return screen.height; }
+    bool Read(int x, int y, int w, int h, COLORREF* out) override
+    {
+        ++screen.reads;
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col)
+                *out++ = screen.At(x + col, y + row);
+        return true;
+    }
+    POINT Pointer() override { return screen.pointer; }
+};
+
+bool TakesPointer(const Control& c)
+{
+    return c.kind != Kind::Line && c.kind != Kind::Shape && c.kind != Kind::Timer && c.kind != Kind::Form;
+}
+
+bool Shown(const Control& c)
+{
+    for (const Control* p = &c; p; p = p->Container)
+        if (p->Visible == False)
+            return false;
+    return true;
+}
+
+// The pointer position in the control's own scale.
+void Local(Form& form, Control& c, float& x, float& y)
+{
+    const POINT o = ScreenOrigin(form, c);
+    const float dx = static_cast<float>(screen.pointer.x - o.x), dy = static_cast<float>(screen.pointer.y - o.y);
+    const bool pixels = c.kind == Kind::PictureBox && static_cast<PictureBox&>(c).ScaleMode == vbPixels;
+    x = pixels ? dx : dx * TwipsPerPixel;
+    y = pixels ? dy : dy * TwipsPerPixel;
+}
+
+bool Inside(Form& form, const Control& c, int x, int y)
+{
+    const POINT o = ScreenOrigin(form, c);
+    return x >= o.x && y >= o.y && x < o.x + c.PixelWidth() && y < o.y + c.PixelHeight();
+}
+} // namespace
+
+void ScriptedScreen::Fill(COLORREF colour) { pixels.assign(static_cast<std::size_t>(width) * height, colour); }
+void ScriptedScreen::Set(int x, int y, COLORREF colour) { pixels[static_cast<std::size_t>(y) * width + x] = colour; }
+void ScriptedScreen::FillRect(int x, int y, int w, int h, COLORREF colour)
+{
+    for (int row = y; row < y + h; ++row)
+        for (int col = x; col < x + w; ++col)
+            if (col >= 0 && row >= 0 && col < width && row < height)
+                Set(col, row, colour);
+}
+COLORREF ScriptedScreen::At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+
+ScriptedScreen& Screen() { return screen; }
+ClipboardRecord& Clipboard() { return clipboard; }
+Outcome& Result() { return outcome; }
+
+void Reset(int width, int height)
+{
+    screen = ScriptedScreen{};
+    screen.width = width;
+    screen.height = height;
+    screen.Fill(0);
+    clipboard = ClipboardRecord{};
+    outcome = Outcome{};
+    captured = nullptr;
+    held = 0;
+    testing::ResetDispatch();
+}
+
+POINT ScreenOrigin(const Form& form, const Control& control)
+{
+    POINT p{Px(form.Left), Px(form.Top)};
+    if (&control == &form)
+        return p;
+    for (const Control* c = &control; c; c = c->Container) {
+        p.x += c->PixelLeft();
+        p.y += c->PixelTop();
+    }
+    return p;
+}
+
+POINT Centre(const Form& form, const Control& control)
+{
+    const POINT o = ScreenOrigin(form, control);
+    return POINT{o.x + control.PixelWidth() / 2, o.y + control.PixelHeight() / 2};
+}
+
+Control* HitTest(Form& form, int x, int y)
+{
+    if (!Inside(form, form, x, y) || form.Visible == False)
+        return nullptr;
+    const auto& controls = form.Controls();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+        Control& c = **it;
+        if (!TakesPointer(c) || !Shown(c) || !Inside(form, c, x, y))
+            continue;
+        if (c.Container && !Inside(form, *c.Container, x, y))
+            continue;
+        return &c;
+    }
+    return &form;
+}
+
+void Start(Form& form)
+{
+    Dispatch(form.Load);
+    if (!Ending()) {
+        form.Visible = True;
+        Dispatch(form.Activate);
+    }
+}
+
+void MoveTo(Form& form, int x, int y)
+{
+    screen.pointer = POINT{x, y};
+    Control* target = captured ? captured : HitTest(form, x, y);
+    if (!target || !target->MouseMove)
+        return;
+    float lx, ly;
+    Local(form, *target, lx, ly);
+    Dispatch([&] { target->MouseMove(held, 0, lx, ly); });
+}
+
+void Press(Form& form, std::int16_t button)
+{
+    Control* target = captured ? captured : HitTest(form, screen.pointer.x, screen.pointer.y);
+    if (!target)
+        return;
+    captured = target;
+    held = static_cast<std::int16_t>(held | button);
+    if (!target->MouseDown)
+        return;
+    float lx, ly;
+    Local(form, *target, lx, ly);
+    Dispatch([&] { target->MouseDown(button, 0, lx, ly); });
+}
+
+void Release(Form& form, std::int16_t button)
+{
+    Control* target = captured;
+    if (!target)
+        return;
+    held = static_cast<std::int16_t>(held & ~button);
+    if (held == 0)
+        captured = nullptr;
+    float lx, ly;
+    Local(form, *target, lx, ly);
+    if (target->MouseUp)
+        Dispatch([&] { target->MouseUp(button, 0, lx, ly); });
+    if (held == 0 && target->Click && HitTest(form, screen.pointer.x, screen.pointer.y) == target)
+        Dispatch(target->Click);
+}
+
+void Click(Form& form, Control& control)
+{
+    const POINT c = Centre(form, control);
+    MoveTo(form, c.x, c.y);
+    Press(form);
+    Release(form);
+}
+
+bool Tick(Timer& timer)
+{
+    if (timer.Enabled == False || timer.Interval <= 0 || Ending())
+        return false;
+    Dispatch(timer.Tick);
+    return true;
+}
+
+void RequestClose(Form& form, std::int16_t mode)
+{
+    Dispatch([&] {
+        form.Unload(mode);
+        End();
+    });
+}
+
+} // namespace toolkit::headless
+
+namespace toolkit::backend {
+
+ScreenSource& Screen()
+{
+    static headless::Source source;
+    return source;
+}
+
+void ClipboardClear()
+{
+    ++headless::clipboard.clears;
+    headless::clipboard.text.clear();
+    headless::clipboard.hasText = false;
+}
+
+void ClipboardSetText(const std::string& text)
+{
+    ++headless::clipboard.sets;
+    headless::clipboard.text = text;
+    headless::clipboard.hasText = true;
+}
+
+void Fatal(const RaisedError& error)
+{
+    headless::outcome.ended = true;
+    headless::outcome.status = 1;
+    headless::outcome.error = error;
+}
+
+void Quit(int status)
+{
+    headless::outcome.ended = true;
+    headless::outcome.status = status;
+}
+
+void RaiseTopMost(Form&, bool) { ++headless::outcome.raises; }
+
+} // namespace toolkit::backend

@@ -1,0 +1,67 @@
+// The test backend: a scripted screen and pointer, a recorded clipboard, events driven by the test.
+#pragma once
+
+#include "toolkit/Controls.h"
+#include "toolkit/Error.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace toolkit::headless {
+
+struct ScriptedScreen {
+    int width = 1024;
+    int height = 768;
+    std::vector<COLORREF> pixels;
+    POINT pointer{0, 0};
+    long reads = 0; // calls into the screen, however large
+
+    void Fill(COLORREF colour);
+    void Set(int x, int y, COLORREF colour);
+    void FillRect(int x, int y, int w, int h, COLORREF colour);
+    COLORREF At(int x, int y) const;
+};
+
+struct ClipboardRecord {
+    std::string text;
+    bool hasText = false;
+    int clears = 0;
+    int sets = 0;
+};
+
+struct Outcome {
+    bool ended = false;
+    int status = 0;
+    std::optional<RaisedError> error;
+    int raises = 0; // stay-on-top requests
+};
+
+ScriptedScreen& Screen();
+ClipboardRecord& Clipboard();
+Outcome& Result();
+// A fresh screen (all black, 1024 x 768), clipboard and outcome.
+void Reset(int width = 1024, int height = 768);
+
+// Creates the window's life as a real run would: Load, shown, activated.
+void Start(Form& form);
+// Moves the pointer to a screen point; a pressed control receives the move wherever it is.
+void MoveTo(Form& form, int x, int y);
+// Presses at the pointer: whatever lies on top there takes the press and captures the pointer.
+void Press(Form& form, std::int16_t button = 1);
+// Releases; a release over the pressed control also clicks it.
+void Release(Form& form, std::int16_t button = 1);
+// The pointer to the middle of the control, then press and release.
+void Click(Form& form, Control& control);
+// One timer event, if the timer is running.
+bool Tick(Timer& timer);
+// A close request (window manager, logout, signal): the unload path, then the end.
+void RequestClose(Form& form, std::int16_t mode = vbFormControlMenu);
+
+// The screen point of a control's top-left pixel, and of its middle.
+POINT ScreenOrigin(const Form& form, const Control& control);
+POINT Centre(const Form& form, const Control& control);
+// What lies on top at a screen point (the form itself for its background, nullptr off the window).
+Control* HitTest(Form& form, int x, int y);
+
+} // namespace toolkit::headless

@@ -1,0 +1,141 @@
+#include "toolkit/Application.h"
+
+#include "toolkit/core/Backend.h"
+#include "toolkit/qt/Peers.h"
+#include "toolkit/qt/XScreen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace toolkit {
+
+namespace {
+int exitStatus = 0;
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+// Qt's own scaling would round the pointer and the window to logical pixels; the program counts
+// device pixels, 15 twips each, whatever scale the desktop asks for.
+void OneDevicePixelPerPixel()
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    qunsetenv("QT_FONT_DPI");
+    // The screen is read through X, so the window lives there too (XWayland on a Wayland desktop).
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+} // namespace
+
+int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeMainWindow)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::cerr << "swatchly: no X display (DISPLAY is not set); Swatchly needs an X11 session.\n";
+        return 2;
+    }
+    OneDevicePixelPerPixel();
+    QApplication::setApplicationName(QStringLiteral("swatchly"));
+    QApplication::setDesktopFileName(QStringLiteral("swatchly"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication app(argc, argv);
+    if (!qt::TheScreen().Connected()) {
+        std::cerr << "swatchly: cannot read the X screen on display " << display << ".\n";
+        return 2;
+    }
+    QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, [] { qt::TheScreen().Refresh(); });
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        QObject::connect(screen, &QScreen::virtualGeometryChanged, [] { qt::TheScreen().Refresh(); });
+
+    std::unique_ptr<Form> form = makeMainWindow();
+    form->Visible.SetQuietly(False); // shown once Load has run
+    auto peer = std::make_unique<qt::FormPeer>(*form);
+    peer->Attach();
+
+    // Logout, shutdown and Ctrl+C end the program through the same unload as the exit command.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(sig, &action, nullptr);
+    }
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    Form& window = *form;
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&window] {
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+        Dispatch([&window] {
+            window.Unload(vbAppWindows);
+            End();
+        });
+    });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [&window](QSessionManager&) {
+        Dispatch([&window] {
+            window.Unload(vbAppWindows);
+            End();
+        });
+    });
+
+    Dispatch(form->Load);
+    int status = exitStatus;
+    if (!Ending()) {
+        form->Visible = True;
+        status = app.exec();
+    }
+    peer.reset();
+    form.reset();
+    return status;
+}
+
+} // namespace toolkit
+
+namespace toolkit::backend {
+
+ScreenSource& Screen() { return qt::TheScreen(); }
+
+void ClipboardClear() { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
+
+void ClipboardSetText(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
+                                          QClipboard::Clipboard);
+}
+
+void Fatal(const RaisedError& error)
+{
+    std::cerr << "swatchly: " << error.Description << " (" << error.Source << ", error " << error.Number << ")\n";
+    QMessageBox::critical(nullptr, QStringLiteral("Swatchly"), QString::fromLatin1(error.Description.c_str()));
+    exitStatus = 1;
+    QCoreApplication::exit(1);
+}
+
+void Quit(int status)
+{
+    exitStatus = status;
+    QCoreApplication::exit(status);
+}
+
+void RaiseTopMost(Form& form, bool show)
+{
+    if (qt::FormPeer* peer = qt::PeerOf(form))
+        peer->RaiseTopMost(show);
+}
+
+} // namespace toolkit::backend

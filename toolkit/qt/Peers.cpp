@@ -1,0 +1,424 @@
+#include "toolkit/qt/Peers.h"
+
+#include "toolkit/core/Backend.h"
+#include "toolkit/qt/XScreen.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <cmath>
+#include <map>
+
+namespace toolkit::qt {
+
+namespace {
+std::map<Form*, FormPeer*>& FormPeers()
+{
+    static std::map<Form*, FormPeer*> peers;
+    return peers;
+}
+
+int Px(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+
+std::int16_t ButtonCode(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+std::int16_t ButtonsCode(Qt::MouseButtons b)
+{
+    return static_cast<std::int16_t>(((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) |
+                                     ((b & Qt::MiddleButton) ? 4 : 0));
+}
+
+std::int16_t ShiftCode(Qt::KeyboardModifiers m)
+{
+    return static_cast<std::int16_t>(((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
+                                     ((m & Qt::AltModifier) ? 4 : 0));
+}
+
+QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+class TextPeer final : public WidgetPeer {
+public:
+    TextPeer(TextBox& box, QWidget* parent) : WidgetPeer(box, new QLineEdit(parent)), box_(box)
+    {
+        auto* edit = static_cast<QLineEdit*>(widget_);
+        edit->setFrame(false);
+        edit->setTextMargins(0, 0, 0, 0);
+        edit->setContentsMargins(0, 0, 0, 0);
+        QObject::connect(edit, &QLineEdit::textEdited,
+                         [this](const QString& text) { box_.Text.SetQuietly(text.toLatin1().toStdString()); });
+    }
+
+protected:
+    void Look(unsigned what) override
+    {
+        auto* edit = static_cast<QLineEdit*>(widget_);
+        if (what & ChangeText) {
+            const QString text = Latin1(box_.Text);
+            if (edit->text() != text)
+                edit->setText(text);
+        }
+        if (what & ChangeLook) {
+            QFont font(Latin1(box_.FontName));
+            font.setPixelSize(FontPixels(box_.FontSize));
+            font.setStyleHint(QFont::Serif);
+            edit->setFont(font);
+            edit->setAlignment(box_.Alignment == vbCenter  ? Qt::AlignCenter
+                               : box_.Alignment == vbRightJustify ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                                  : (Qt::AlignLeft | Qt::AlignVCenter));
+            const QColor back = ColourOf(box_.BackColor), fore = ColourOf(box_.ForeColor);
+            edit->setStyleSheet(QStringLiteral("QLineEdit { border: %1; padding: 0px; margin: 0px;"
+                                               " background: %2; color: %3; }")
+                                    .arg(box_.BorderStyle == 0 ? QStringLiteral("none") : QStringLiteral("1px solid black"),
+                                         back.name(), fore.name()));
+        }
+    }
+
+private:
+    TextBox& box_;
+};
+
+class TimerPeer final : public Peer {
+public:
+    explicit TimerPeer(Timer& timer) : timer_(timer)
+    {
+        QObject::connect(&qtimer_, &QTimer::timeout, [this] { Dispatch(timer_.Tick); });
+    }
+    void Changed(Control&, unsigned) override
+    {
+        if (timer_.Enabled != False && timer_.Interval > 0) {
+            if (!qtimer_.isActive() || qtimer_.interval() != timer_.Interval)
+                qtimer_.start(timer_.Interval);
+        } else {
+            qtimer_.stop();
+        }
+    }
+
+private:
+    Timer& timer_;
+    QTimer qtimer_;
+};
+
+// Shapes and lines are painted by the window itself, under every other control.
+class GraphicPeer final : public Peer {
+public:
+    explicit GraphicPeer(QWidget* form) : form_(form) {}
+    void Changed(Control&, unsigned) override { form_->update(); }
+
+private:
+    QWidget* form_;
+};
+} // namespace
+
+QColor ColourOf(COLORREF c) { return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)); }
+
+// Points are taken at 96 dots per inch whatever the display claims, so the captions fit the skin.
+int FontPixels(float points) { return std::max(1, static_cast<int>(std::lround(points * 96.0f / 72.0f))); }
+
+QPixmap PixmapFor(const PictureRef& picture)
+{
+    static std::map<std::string, QPixmap> cache;
+    if (!picture)
+        return {};
+    auto it = cache.find(picture->Name);
+    if (it == cache.end())
+        it = cache.emplace(picture->Name, QPixmap(QStringLiteral(":/resources/%1.png").arg(Latin1(picture->Name)))).first;
+    return it->second;
+}
+
+QCursor CursorFor(const Control& control)
+{
+    if (control.MousePointer == vbArrow)
+        return QCursor(Qt::ArrowCursor);
+    const PictureRef& icon = control.MouseIcon;
+    if (control.MousePointer != vbCustom || !icon)
+        return QCursor(Qt::ArrowCursor);
+    static std::map<std::string, QCursor> cache;
+    auto it = cache.find(icon->Name);
+    if (it == cache.end()) {
+        // A monochrome cursor: black ink, white outline, the rest see-through.
+        const QImage image = PixmapFor(icon).toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage ink(image.size(), QImage::Format_MonoLSB), mask(image.size(), QImage::Format_MonoLSB);
+        ink.fill(0);
+        mask.fill(0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qAlpha(p) < 128)
+                    continue;
+                mask.setPixel(x, y, 1);
+                if (qGray(p) < 128)
+                    ink.setPixel(x, y, 1);
+            }
+        it = cache.emplace(icon->Name, QCursor(QBitmap::fromImage(ink), QBitmap::fromImage(mask), icon->HotX, icon->HotY))
+                 .first;
+    }
+    return it->second;
+}
+
+void WidgetPeer::Changed(Control& c, unsigned what)
+{
+    if (what & ChangeGeometry)
+        widget_->setGeometry(c.PixelLeft(), c.PixelTop(), c.PixelWidth(), c.PixelHeight());
+    if (what & ChangeVisible) {
+        widget_->setVisible(c.Visible != False);
+        widget_->setEnabled(c.Enabled != False);
+    }
+    if (what & ChangeToolTip)
+        widget_->setToolTip(Latin1(c.ToolTipText));
+    if (what & ChangePointer)
+        widget_->setCursor(CursorFor(c));
+    if (what & (ChangeLook | ChangeText | ChangeSurface)) {
+        Look(what);
+        widget_->update();
+    }
+}
+
+PointerWidget::PointerWidget(Control& control, QWidget* parent) : QWidget(parent), control_(control)
+{
+    setMouseTracking(true); // moves without a button reach the program too
+}
+
+void PointerWidget::Scaled(const QPointF& pos, float& x, float& y) const
+{
+    const bool pixels = control_.kind == Kind::PictureBox && static_cast<PictureBox&>(control_).ScaleMode == vbPixels;
+    const float k = pixels ? 1.0f : static_cast<float>(TwipsPerPixel);
+    x = static_cast<float>(std::floor(pos.x())) * k;
+    y = static_cast<float>(std::floor(pos.y())) * k;
+}
+
+void PointerWidget::mousePressEvent(QMouseEvent* event)
+{
+    float x, y;
+    Scaled(event->position(), x, y);
+    const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
+    Dispatch([&] {
+        if (control_.MouseDown)
+            control_.MouseDown(button, shift, x, y);
+    });
+}
+
+void PointerWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    float x, y;
+    Scaled(event->position(), x, y);
+    const std::int16_t buttons = ButtonsCode(event->buttons()), shift = ShiftCode(event->modifiers());
+    Dispatch([&] {
+        if (control_.MouseMove)
+            control_.MouseMove(buttons, shift, x, y);
+    });
+}
+
+void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    float x, y;
+    Scaled(event->position(), x, y);
+    const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
+    const bool click = event->button() == Qt::LeftButton && event->buttons() == Qt::NoButton &&
+                       rect().contains(event->position().toPoint());
+    Dispatch([&] {
+        if (control_.MouseUp)
+            control_.MouseUp(button, shift, x, y);
+    });
+    if (click)
+        Dispatch(control_.Click);
+}
+
+void PictureWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ColourOf(box_.BackColor));
+    if (const PictureRef& picture = box_.Picture; picture)
+        p.drawPixmap(0, 0, PixmapFor(picture));
+    if (box_.HasDrawing()) {
+        const Surface& s = box_.Drawing();
+        if (frame_.width() != s.Width || frame_.height() != s.Height)
+            frame_ = QImage(s.Width, s.Height, QImage::Format_RGB32);
+        for (int y = 0; y < s.Height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(frame_.scanLine(y));
+            for (int x = 0; x < s.Width; ++x) {
+                const COLORREF c = s.At(x, y);
+                line[x] = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+            }
+        }
+        p.drawImage(0, 0, frame_);
+    }
+}
+
+FormWidget::FormWidget(Form& form)
+    : PointerWidget(form, nullptr), form_(form)
+{
+    setWindowFlags(Qt::Window | Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void FormWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ColourOf(form_.BackColor));
+    if (const PictureRef& picture = form_.Picture; picture)
+        p.drawPixmap(0, 0, PixmapFor(picture));
+    for (Control* c : form_.Controls()) {
+        if (c->Visible == False)
+            continue;
+        if (c->kind == Kind::Shape) {
+            const auto& s = static_cast<Shape&>(*c);
+            if (s.FillStyle == 0)
+                p.fillRect(s.PixelLeft(), s.PixelTop(), s.PixelWidth(), s.PixelHeight(), ColourOf(s.FillColor));
+        } else if (c->kind == Kind::Line) {
+            const auto& l = static_cast<toolkit::Line&>(*c);
+            const int w = std::max(1, l.BorderWidth.Get());
+            const int x1 = Px(l.X1), y1 = Px(l.Y1), x2 = Px(l.X2), y2 = Px(l.Y2);
+            // A wide line is centred on its path, as the platform's pens are.
+            if (x1 == x2)
+                p.fillRect(x1 - w / 2, std::min(y1, y2), w, std::abs(y2 - y1) + 1, ColourOf(l.BorderColor));
+            else if (y1 == y2)
+                p.fillRect(std::min(x1, x2), y1 - w / 2, std::abs(x2 - x1) + 1, w, ColourOf(l.BorderColor));
+            else {
+                p.setPen(QPen(ColourOf(l.BorderColor), w));
+                p.drawLine(x1, y1, x2, y2);
+            }
+        }
+    }
+}
+
+void FormWidget::closeEvent(QCloseEvent* event)
+{
+    event->ignore(); // the unload path decides, and it always ends the program
+    Dispatch([this] {
+        form_.Unload(vbFormControlMenu);
+        End();
+    });
+}
+
+void FormWidget::moveEvent(QMoveEvent* event)
+{
+    // Keep the model's position where something else (a window manager) put the window.
+    if (Px(form_.Left) != event->pos().x())
+        form_.Left.SetQuietly(static_cast<float>(event->pos().x() * TwipsPerPixel));
+    if (Px(form_.Top) != event->pos().y())
+        form_.Top.SetQuietly(static_cast<float>(event->pos().y() * TwipsPerPixel));
+}
+
+bool FormWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Dispatch(form_.Activate);
+    return PointerWidget::event(event);
+}
+
+FormPeer::FormPeer(Form& form) : WidgetPeer(form, new FormWidget(form)), form_(form) { FormPeers()[&form] = this; }
+
+FormPeer::~FormPeer()
+{
+    for (Control* c : form_.Controls())
+        c->SetPeer(nullptr);
+    form_.SetPeer(nullptr);
+    FormPeers().erase(&form_);
+    delete widget_;
+}
+
+FormPeer* PeerOf(Form& form)
+{
+    auto it = FormPeers().find(&form);
+    return it == FormPeers().end() ? nullptr : it->second;
+}
+
+void FormPeer::Attach()
+{
+    std::map<Control*, QWidget*> widgets;
+    for (Control* c : form_.Controls()) {
+        QWidget* parent = c->Container ? widgets.at(c->Container) : widget_;
+        std::unique_ptr<Peer> peer;
+        QWidget* w = nullptr;
+        switch (c->kind) {
+        case Kind::PictureBox:
+            w = new PictureWidget(static_cast<PictureBox&>(*c), parent);
+            peer = std::make_unique<WidgetPeer>(*c, w);
+            break;
+        case Kind::TextBox: {
+            auto text = std::make_unique<TextPeer>(static_cast<TextBox&>(*c), parent);
+            w = text->Widget();
+            peer = std::move(text);
+            break;
+        }
+        case Kind::Image:
+        case Kind::Label:
+            w = new PointerWidget(*c, parent);
+            peer = std::make_unique<WidgetPeer>(*c, w);
+            break;
+        case Kind::Timer:
+            peer = std::make_unique<TimerPeer>(static_cast<Timer&>(*c));
+            break;
+        case Kind::Shape:
+        case Kind::Line:
+            peer = std::make_unique<GraphicPeer>(widget_);
+            break;
+        case Kind::Form:
+            break;
+        }
+        if (w)
+            widgets[c] = w;
+        if (peer) {
+            c->SetPeer(peer.get());
+            peer->Changed(*c, ~0u);
+            peers_.push_back(std::move(peer));
+        }
+    }
+    form_.SetPeer(this);
+    Changed(form_, ~0u);
+}
+
+void FormPeer::Changed(Control&, unsigned what)
+{
+    if (what & ChangeGeometry) {
+        widget_->move(Px(form_.Left), Px(form_.Top));
+        widget_->setFixedSize(std::max(1, form_.PixelWidth()), std::max(1, form_.PixelHeight()));
+    }
+    if (what & ChangeText)
+        widget_->setWindowTitle(Latin1(form_.Caption));
+    if (what & ChangeLook) {
+        if (const PictureRef& icon = form_.Icon; icon)
+            widget_->setWindowIcon(QIcon(PixmapFor(icon)));
+        widget_->update();
+    }
+    if (what & ChangeToolTip)
+        widget_->setToolTip(Latin1(form_.ToolTipText));
+    if (what & ChangePointer)
+        widget_->setCursor(CursorFor(form_));
+    if (what & ChangeVisible) {
+        if (form_.Visible != False && !widget_->isVisible()) {
+            TheScreen().MarkUtilityWindow(static_cast<std::uint32_t>(widget_->winId()));
+            widget_->show();
+            widget_->raise();
+            widget_->activateWindow();
+        } else if (form_.Visible == False && widget_->isVisible()) {
+            widget_->hide();
+        }
+    }
+}
+
+void FormPeer::RaiseTopMost(bool show)
+{
+    if (show && !widget_->isVisible())
+        widget_->show();
+    widget_->raise();
+    if (widget_->isVisible())
+        TheScreen().AssertAbove(static_cast<std::uint32_t>(widget_->winId()));
+}
+
+} // namespace toolkit::qt

@@ -1,0 +1,92 @@
+// Qt widgets that mirror the toolkit's controls and feed their events.
+#pragma once
+
+#include "toolkit/Controls.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace toolkit::qt {
+
+QPixmap PixmapFor(const PictureRef& picture);
+QCursor CursorFor(const Control& control);
+QColor ColourOf(COLORREF colour);
+int FontPixels(float points);
+
+// Shared by every widget peer: geometry, visibility, tooltip and pointer.
+class WidgetPeer : public Peer {
+public:
+    WidgetPeer(Control& control, QWidget* widget) : control_(control), widget_(widget) {}
+    void Changed(Control& control, unsigned what) override;
+    QWidget* Widget() const { return widget_; }
+    void SyncAll() { Changed(control_, ~0u); }
+
+protected:
+    virtual void Look(unsigned) {}
+    Control& control_;
+    QWidget* widget_;
+};
+
+// Mouse handling that every pointer-taking control shares: capture from press to release, and a
+// click when the primary button comes up over the control.
+class PointerWidget : public QWidget {
+public:
+    PointerWidget(Control& control, QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void Scaled(const QPointF& pos, float& x, float& y) const;
+    Control& control_;
+};
+
+class PictureWidget final : public PointerWidget {
+public:
+    PictureWidget(PictureBox& box, QWidget* parent) : PointerWidget(box, parent), box_(box) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PictureBox& box_;
+    QImage frame_;
+};
+
+class FormWidget final : public PointerWidget {
+public:
+    explicit FormWidget(Form& form);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    Form& form_;
+};
+
+class FormPeer final : public WidgetPeer {
+public:
+    explicit FormPeer(Form& form);
+    ~FormPeer() override;
+    void Changed(Control& control, unsigned what) override;
+    void Attach(); // the peers of every control, then a first sync
+    void RaiseTopMost(bool show);
+
+private:
+    Form& form_;
+    std::vector<std::unique_ptr<Peer>> peers_;
+};
+
+FormPeer* PeerOf(Form& form);
+
+} // namespace toolkit::qt

@@ -1,0 +1,41 @@
+// The real X screen: the root window's pixels and the real pointer, in device pixels.
+#pragma once
+
+#include "toolkit/core/Backend.h"
+
+#include <cstdint>
+
+struct xcb_connection_t;
+
+namespace toolkit::qt {
+
+class XScreen final : public backend::ScreenSource {
+public:
+    XScreen();
+    ~XScreen() override;
+    int Width() override { return width_; }
+    int Height() override { return height_; }
+    bool Read(int x, int y, int w, int h, COLORREF* out) override;
+    POINT Pointer() override;
+    // The screen's size again, after a change of the monitors.
+    void Refresh();
+    bool Connected() const { return connection_ != nullptr; }
+    // Asks the window manager to keep the window above the others.
+    void AssertAbove(std::uint32_t window);
+    // Before the window is first mapped: kept out of the task bar and the pager.
+    void MarkUtilityWindow(std::uint32_t window);
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    int width_ = 0, height_ = 0;
+    int depth_ = 24, bitsPerPixel_ = 32, scanlinePad_ = 32;
+    bool msbFirst_ = false;
+    std::uint32_t masks_[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu}; // red, green, blue
+    int shifts_[3] = {16, 8, 0};
+    std::uint32_t maxima_[3] = {255, 255, 255};
+};
+
+XScreen& TheScreen();
+
+} // namespace toolkit::qt
