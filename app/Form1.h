@@ -71,4 +71,7 @@ public:
     // Settings (settings/).
     void LoadSettings();
     void SaveSettings();
+
+private:
+    std::int16_t PickButton = 0; // the button that began the pick; only its release ends it
 };

@@ -7,10 +7,11 @@ using namespace toolkit;
 // One press per gesture: the press takes the screen context and saves the window position, and only
 // the release of that same gesture gives them back. A further button pressed meanwhile is ignored.
 
-void Form1::Picture2_MouseDown(std::int16_t, std::int16_t, float, float)
+void Form1::Picture2_MouseDown(std::int16_t Button, std::int16_t, float, float)
 {
     if (Picking != 0)
         return;
+    PickButton = Button;
     Picture2.MousePointer = vbArrow;
     ZoomTime.Enabled = False;
     Picking = True;
@@ -33,9 +34,9 @@ void Form1::Picture2_MouseMove(std::int16_t, std::int16_t, float, float)
     Top = static_cast<float>((CursorPt.y + 20) * TwipsPerPixel);
 }
 
-void Form1::Picture2_MouseUp(std::int16_t, std::int16_t, float, float)
+void Form1::Picture2_MouseUp(std::int16_t Button, std::int16_t, float, float)
 {
-    if (Picking == 0)
+    if (Picking == 0 || Button != PickButton)
         return; // the release of a button pressed during the pick; the gesture goes on
     ReleaseDC(nullptr, ScreenDC);
     ScreenDC = nullptr;

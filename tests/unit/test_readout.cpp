@@ -1,23 +1,4 @@
-#include "app/Form1.h"
-#include "toolkit/headless/Headless.h"
-
-#include <gtest/gtest.h>
-
-namespace hl = toolkit::headless;
-
-namespace {
-class Started : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        hl::Reset();
-        form = std::make_unique<Form1>();
-        hl::Start(*form);
-        ASSERT_FALSE(hl::Result().ended);
-    }
-    std::unique_ptr<Form1> form;
-};
-} // namespace
+#include "Fixture.h"
 
 struct ReadoutCase {
     COLORREF colour;
@@ -56,3 +37,25 @@ INSTANTIATE_TEST_SUITE_P(Colours, DoValTable,
                                            ReadoutCase{RGB(255, 0, 10), "255", "0", "10", "#FF000A"},
                                            // A failed read: the divisions truncate towards zero.
                                            ReadoutCase{CLR_INVALID, "255", "0", "0", "#FF0000"}));
+
+TEST_F(Started, DecimalRefreshReplacesWhatHexModeLeftInGreenAndBlue)
+{
+    form->PixelColor = RGB(1, 2, 3);
+    form->Dmode = 0;
+    form->DoVal();
+    form->Dmode = -1;
+    form->PixelColor = RGB(4, 5, 6);
+    form->DoVal();
+    form->Dmode = 0;
+    form->DoVal();
+    EXPECT_EQ(form->tG.Text.Get(), "5");
+    EXPECT_EQ(form->tB.Text.Get(), "6");
+}
+
+TEST_F(Started, CopyRightAfterStartCopiesTheReadoutOfBlack)
+{
+    Click(form->Copy);
+    EXPECT_EQ(hl::Clipboard().text, "0 0 0");
+    EXPECT_EQ(hl::Clipboard().clears, 1); // cleared, then set
+    EXPECT_EQ(hl::Clipboard().sets, 1);
+}

@@ -1,0 +1,121 @@
+#include "Fixture.h"
+
+using namespace toolkit;
+
+namespace {
+// Every screen pixel a colour of its own, so a read of the wrong pixel shows.
+COLORREF Unique(int x, int y) { return RGB(x & 0xFF, y & 0xFF, ((x >> 8) << 4) | (y >> 8)); }
+void PaintUnique()
+{
+    auto& s = hl::Screen();
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            s.Set(x, y, Unique(x, y));
+}
+} // namespace
+
+TEST_F(Started, EachMoveReadsThePixelUnderThePointerAndTheWindowFollows)
+{
+    PaintUnique();
+    PressOn(form->Picture2);
+    EXPECT_EQ(form->Picking, -1);
+    EXPECT_EQ(form->Picture2.MousePointer, vbArrow);
+    EXPECT_EQ(form->ZoomTime.Enabled, False);
+    EXPECT_EQ(Contexts(), 1);
+
+    MoveTo(10, 5);
+    EXPECT_EQ(form->Left.Get(), 450);
+    EXPECT_EQ(form->Top.Get(), 375);
+    EXPECT_EQ(form->PixelColor, Unique(10, 5));
+    EXPECT_EQ(form->Picture2.BackColor.Get(), Unique(10, 5));
+    EXPECT_EQ(form->ClipText, "10 5 0");
+
+    MoveTo(1023, 767); // the screen's last pixel
+    EXPECT_EQ(form->PixelColor, Unique(1023, 767));
+    EXPECT_EQ(form->tR.Text.Get(), std::to_string(1023 & 0xFF));
+}
+
+TEST_F(Started, ReleaseRestoresThePositionToTheTwipAndKeepsTheColour)
+{
+    PaintUnique();
+    form->Left = 1234.5f;
+    form->Top = 2345.6f;
+    PressOn(form->Picture2);
+    MoveTo(200, 100);
+    MoveTo(400, 300);
+    Release();
+    EXPECT_EQ(form->Picking, 0);
+    EXPECT_FLOAT_EQ(form->Left.Get(), 1234.5f);
+    EXPECT_EQ(form->Top.Get(), 2346.0f);
+    EXPECT_EQ(form->Shape2.FillColor.Get(), Unique(400, 300));
+    EXPECT_EQ(form->ZoomTime.Enabled, True);
+    EXPECT_EQ(form->Picture2.MousePointer, vbCustom);
+    EXPECT_EQ(Contexts(), 0);
+    EXPECT_EQ(form->CursorPt.x, 400);
+    EXPECT_EQ(form->CursorPt.y, 300);
+}
+
+TEST_F(Started, PressAndReleaseWithoutAMoveChangesOnlyTheCurrentSwatch)
+{
+    form->PixelColor = RGB(9, 8, 7);
+    const float left = form->Left, top = form->Top;
+    const COLORREF preview = form->Picture2.BackColor;
+    const std::string text = form->ClipText;
+    PressOn(form->Picture2);
+    Release();
+    EXPECT_EQ(form->Left.Get(), left);
+    EXPECT_EQ(form->Top.Get(), top);
+    EXPECT_EQ(form->Picture2.BackColor.Get(), preview);
+    EXPECT_EQ(form->ClipText, text);
+    EXPECT_EQ(form->CursorPt.x, 300);
+    EXPECT_EQ(form->CursorPt.y, 300);
+    EXPECT_EQ(form->Shape2.FillColor.Get(), RGB(9, 8, 7));
+}
+
+TEST_F(Started, AFurtherButtonDuringAPickIsIgnored)
+{
+    PaintUnique();
+    const float left = form->Left;
+    PressOn(form->Picture2, 1);
+    MoveTo(50, 60);
+    hl::Press(*form, 2);
+    EXPECT_EQ(Contexts(), 1) << "one gesture, one screen context";
+    Release(2);
+    EXPECT_EQ(form->Picking, -1) << "only the release of the first button ends the pick";
+    MoveTo(70, 80);
+    EXPECT_EQ(form->PixelColor, Unique(70, 80));
+    Release(1);
+    EXPECT_EQ(form->Picking, 0);
+    EXPECT_EQ(form->Left.Get(), left);
+    EXPECT_EQ(Contexts(), 0);
+}
+
+TEST_F(Started, WithTheZoomWindowHiddenMovesDrawNoView)
+{
+    PaintUnique();
+    Click(form->Image1[2]);
+    ASSERT_EQ(form->Zoom, 0);
+    form->picEnlarge.Cls();
+    const Surface before = form->picEnlarge.Drawing();
+    PressOn(form->Picture2);
+    MoveTo(30, 40);
+    EXPECT_EQ(form->PixelColor, Unique(30, 40));
+    EXPECT_EQ(form->picEnlarge.Drawing().Pixels, before.Pixels);
+    Release();
+    EXPECT_EQ(form->ZoomTime.Enabled, False);
+}
+
+TEST_F(Started, OneScreenReadServesTheViewAndThePixel)
+{
+    PaintUnique();
+    PressOn(form->Picture2);
+    const long before = hl::Screen().reads;
+    MoveTo(500, 400);
+    EXPECT_EQ(hl::Screen().reads - before, 1);
+    EXPECT_EQ(form->PixelColor, Unique(500, 400));
+    Release();
+    // The next event reads the screen afresh: what changed there shows.
+    hl::Screen().Set(500, 400, RGB(1, 2, 3));
+    ASSERT_TRUE(hl::Tick(form->ZoomTime));
+    EXPECT_EQ(form->PixelColor, RGB(1, 2, 3));
+}

@@ -1,0 +1,108 @@
+#include "Fixture.h"
+
+using namespace toolkit;
+
+namespace {
+COLORREF Unique(int x, int y) { return RGB(x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)); }
+
+// What the view must show: each screen pixel of the square a solid block, the blocks laid out by
+// nearest pixel, then the two diagonals merged as pen OR NOT destination.
+std::vector<COLORREF> ExpectedView(int cx, int cy, int zfact, COLORREF pen)
+{
+    const int side = 2 * zfact + 1;
+    std::vector<COLORREF> v(58 * 58);
+    for (int y = 0; y < 58; ++y)
+        for (int x = 0; x < 58; ++x) {
+            const int sx = cx - zfact + x * side / 58, sy = cy - zfact + y * side / 58;
+            const bool on = sx >= 0 && sy >= 0 && sx < 1024 && sy < 768;
+            v[y * 58 + x] = on ? Unique(sx, sy) : 0;
+        }
+    auto merge = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < 58 && y < 58)
+            v[y * 58 + x] = (pen | ~v[y * 58 + x]) & 0xFFFFFFu;
+    };
+    for (int i = 0; i < 58; ++i)
+        merge(i, i); // (0, 0) to (58, 58), the end point left out
+    for (int i = 0; i < 58; ++i)
+        merge(58 - i, i); // (58, 0) to (0, 58)
+    return v;
+}
+
+class Zoom : public Started, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        Started::SetUp();
+        auto& s = hl::Screen();
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                s.Set(x, y, Unique(x, y));
+    }
+};
+} // namespace
+
+TEST_P(Zoom, ViewShowsTheEnlargedSquareWithTheCrossOnTheSampledPixel)
+{
+    form->ZFact = static_cast<std::int16_t>(GetParam());
+    for (POINT p : {POINT{300, 300}, POINT{1023, 767}, POINT{2, 3}}) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        form->CursorPt = p;
+        ASSERT_TRUE(hl::Tick(form->ZoomTime));
+        const Surface& view = form->picEnlarge.Drawing();
+        ASSERT_EQ(view.Width, 58);
+        ASSERT_EQ(view.Height, 58);
+        const std::vector<COLORREF> expected = ExpectedView(p.x, p.y, form->ZFact, RGB(255, 168, 88));
+        int wrong = 0;
+        for (int i = 0; i < 58 * 58; ++i)
+            wrong += view.Pixels[i] != expected[i];
+        EXPECT_EQ(wrong, 0);
+        // Beside the crossing point, the block is the sampled pixel itself (at 15 the block is one
+        // view pixel wide, the crossing point alone).
+        if (form->ZFact < 15) {
+            EXPECT_EQ(view.At(29, 28), Unique(p.x, p.y));
+            EXPECT_EQ(view.At(28, 29), Unique(p.x, p.y));
+        }
+        EXPECT_EQ(form->PixelColor, Unique(p.x, p.y));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, Zoom, ::testing::Values(5, 10, 15));
+
+TEST_F(Started, ZoomButtonsStepByFiveWithinFiveToFifteen)
+{
+    struct Case {
+        std::int16_t start;
+        int button;
+        std::vector<int> after;
+    };
+    const Case cases[] = {{10, 0, {15, 15, 15}}, {10, 1, {5, 5, 5}}, {7, 0, {12, 15}}, {7, 1, {5}}};
+    for (const Case& c : cases) {
+        form->ZFact = c.start;
+        for (int expected : c.after) {
+            Click(form->ZoomBut[c.button]);
+            EXPECT_EQ(form->ZFact, expected) << "from " << c.start << " button " << c.button;
+        }
+    }
+}
+
+TEST_F(Started, TickRereadsTheLastPointIntoReadoutAndBothSwatches)
+{
+    hl::Screen().Set(300, 300, RGB(64, 128, 255));
+    ASSERT_TRUE(hl::Tick(form->ZoomTime));
+    EXPECT_EQ(form->ClipText, "64 128 255");
+    EXPECT_EQ(form->Picture2.BackColor.Get(), RGB(64, 128, 255));
+    EXPECT_EQ(form->Shape2.FillColor.Get(), RGB(64, 128, 255));
+    EXPECT_EQ(Contexts(), 0);
+
+    hl::Screen().Set(300, 300, RGB(1, 2, 3));
+    ASSERT_TRUE(hl::Tick(form->ZoomTime));
+    EXPECT_EQ(form->ClipText, "1 2 3");
+}
+
+TEST_F(Started, NoTickWhileTheZoomWindowIsHidden)
+{
+    Click(form->Image1[2]);
+    EXPECT_FALSE(hl::Tick(form->ZoomTime));
+    Click(form->Image1[2]);
+    EXPECT_TRUE(hl::Tick(form->ZoomTime));
+}
