@@ -264,6 +264,8 @@ private:
 // The whole screen, in twips.
 float ScreenWidth();
 float ScreenHeight();
+// Whether any monitor shows some part of this rectangle (twips).
+bool OnSomeScreen(float left, float top, float width, float height);
 
 // Clipboard: plain text on the system clipboard.
 void ClipboardClear();

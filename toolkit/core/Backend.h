@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace toolkit::backend {
 
@@ -19,6 +20,11 @@ public:
     // Reads a rectangle that lies wholly on the screen into out (w * h COLORREFs, row by row).
     virtual bool Read(int x, int y, int w, int h, COLORREF* out) = 0;
     virtual POINT Pointer() = 0;
+    struct Rect {
+        int x, y, width, height;
+    };
+    // The monitors' rectangles; one screen unless a backend knows better.
+    virtual std::vector<Rect> Monitors() { return {Rect{0, 0, Width(), Height()}}; }
 };
 
 ScreenSource& Screen();

@@ -140,6 +140,15 @@ PictureRef LoadResPicture(const std::string& name)
 float ScreenWidth() { return static_cast<float>(backend::Screen().Width() * TwipsPerPixel); }
 float ScreenHeight() { return static_cast<float>(backend::Screen().Height() * TwipsPerPixel); }
 
+bool OnSomeScreen(float left, float top, float width, float height)
+{
+    const int x = ToPixels(left), y = ToPixels(top), w = ToPixels(width), h = ToPixels(height);
+    for (const backend::ScreenSource::Rect& m : backend::Screen().Monitors())
+        if (x < m.x + m.width && x + w > m.x && y < m.y + m.height && y + h > m.y)
+            return true;
+    return false;
+}
+
 void ClipboardClear() { backend::ClipboardClear(); }
 void ClipboardSetText(const std::string& text) { backend::ClipboardSetText(text); }
 

@@ -1,5 +1,8 @@
 #include "toolkit/qt/XScreen.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -144,6 +147,19 @@ POINT XScreen::Pointer()
         std::free(r);
     }
     return p;
+}
+
+std::vector<XScreen::Rect> XScreen::Monitors()
+{
+    // With Qt's scaling off, its screen geometry is in device pixels, as the root window is.
+    std::vector<Rect> rects;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        rects.push_back(Rect{g.x(), g.y(), g.width(), g.height()});
+    }
+    if (rects.empty())
+        rects.push_back(Rect{0, 0, width_, height_});
+    return rects;
 }
 
 XScreen& TheScreen()

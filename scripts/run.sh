@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds Swatchly (installing what the build needs) and starts it on the current X display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${DISPLAY:-}" ]; then
+    echo "swatchly: no X display (DISPLAY is not set); run it inside an X11 session." >&2
+    exit 2
+fi
+. "$root/scripts/deps.sh"
+ensure_packages "${BUILD_PACKAGES[@]}"
+build_swatchly "$root"
+exec "$root/build/swatchly"

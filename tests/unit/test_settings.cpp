@@ -1,0 +1,160 @@
+#include "Fixture.h"
+
+#include "settings/CRegistry.h"
+
+#include <fstream>
+#include <optional>
+
+using namespace toolkit;
+
+namespace {
+class Settings : public Started {
+protected:
+    void SetUp() override { hl::Reset(); }
+    void Store(const std::map<std::string, std::string>& values)
+    {
+        CRegistry reg;
+        std::string key = "Software\\Norvane\\Swatchly";
+        reg.OpenKey(HKEY_LOCAL_MACHINE, key, True);
+        for (const auto& [name, value] : values)
+            reg.WriteValue(name, value);
+        reg.CloseKey();
+    }
+    std::map<std::string, std::string> Stored()
+    {
+        CRegistry reg;
+        std::string key = "Software\\Norvane\\Swatchly";
+        reg.OpenKey(HKEY_LOCAL_MACHINE, key, False);
+        std::map<std::string, std::string> out;
+        for (const char* name : {"Top", "Left", "Dmode", "ZFact", "Zoom"})
+            out[name] = reg.ReadValue(name);
+        return out;
+    }
+    void Exit()
+    {
+        Click(form->Image1[1]);
+        ASSERT_TRUE(hl::Result().ended);
+    }
+};
+const std::map<std::string, std::string> Saved{{"Top", "1500"}, {"Left", "3000"}, {"Dmode", "True"}, {"ZFact", "15"},
+                                               {"Zoom", "False"}};
+} // namespace
+
+TEST_F(Settings, FirstRunUsesTheDefaultsAndTheExitWritesAllFive)
+{
+    Launch();
+    EXPECT_EQ(form->Left.Get(), 7680);
+    EXPECT_EQ(form->Top.Get(), 5760);
+    EXPECT_EQ(form->Dmode, 0);
+    EXPECT_EQ(form->Zoom, -1);
+    EXPECT_EQ(form->ZFact, 10);
+    Exit();
+    EXPECT_EQ(hl::Result().status, 0);
+    EXPECT_EQ(Stored(), (std::map<std::string, std::string>{
+                            {"Top", "5760"}, {"Left", "7680"}, {"Dmode", "False"}, {"ZFact", "10"}, {"Zoom", "True"}}));
+}
+
+TEST_F(Settings, ASecondRunComesBackAsTheFirstWasLeft)
+{
+    Launch();
+    form->Left = 3000;
+    form->Top = 1500;
+    Click(form->Image1[0]); // hexadecimal
+    Click(form->ZoomBut[0]); // 15
+    Click(form->Image1[2]); // compact
+    Exit();
+    EXPECT_EQ(Stored(), Saved);
+
+    hl::Reset();
+    Launch();
+    EXPECT_EQ(form->Left.Get(), 3000);
+    EXPECT_EQ(form->Top.Get(), 1500);
+    EXPECT_EQ(form->Dmode, -1);
+    EXPECT_EQ(form->ZFact, 15);
+    EXPECT_EQ(form->Zoom, 0);
+    EXPECT_EQ(form->Width.Get(), 1050);
+    EXPECT_EQ(form->tR.Width.Get(), 900);
+    EXPECT_EQ(form->ZoomTime.Enabled, False);
+}
+
+TEST_F(Settings, StoredTextsAndWhatEachRestores)
+{
+    constexpr int Default = 1; // the Boolean settings' own default: Dmode 0, Zoom -1
+    struct Case {
+        std::optional<std::string> text;
+        int boolean; // Dmode and Zoom
+        int zfact;
+        float top;  // far outside every screen, the window comes back at the default place:
+        float left; // then Left, though sound, goes there too
+    };
+    const Case cases[] = {
+        {std::nullopt, Default, 10, 5760, 3000}, {"", Default, 10, 5760, 3000},
+        {"true", -1, 10, 0, 3000},               {" FALSE ", 0, 10, 0, 3000},
+        {"1", -1, 1, 1, 3000},                   {"yes", Default, 10, 0, 3000},
+        {"7", -1, 7, 7, 3000},                   {"7.5", -1, 8, 7.5f, 3000},
+        {"99999", -1, 10, 5760, 7680},           {"-1e9", -1, 10, 5760, 7680},
+        {std::string(1000, '1'), Default, 10, 5760, 3000},
+    };
+    const std::map<std::string, std::string> sound{
+        {"Left", "3000"}, {"Top", "1500"}, {"Dmode", "False"}, {"Zoom", "True"}, {"ZFact", "5"}};
+    for (const Case& c : cases) {
+        // Each text in turn in one setting; the others keep sound values and are still restored.
+        for (const std::string name : {"Dmode", "Zoom", "ZFact", "Top"}) {
+            SCOPED_TRACE(name + " = " + (c.text ? "\"" + c.text->substr(0, 12) + "\"" : "missing"));
+            std::map<std::string, std::string> v = sound;
+            if (c.text)
+                v[name] = *c.text;
+            else
+                v.erase(name);
+            std::filesystem::remove(config.Store());
+            Store(v);
+            hl::Reset();
+            Launch();
+            EXPECT_EQ(form->Dmode, name != "Dmode" ? 0 : c.boolean == Default ? 0 : c.boolean);
+            EXPECT_EQ(form->Zoom, name != "Zoom" ? -1 : c.boolean == Default ? -1 : c.boolean);
+            EXPECT_EQ(form->ZFact, name != "ZFact" ? 5 : c.zfact);
+            EXPECT_EQ(form->Top.Get(), name != "Top" ? 1500 : c.top);
+            EXPECT_EQ(form->Left.Get(), name != "Top" ? 3000 : c.left);
+            EXPECT_FALSE(hl::Result().ended);
+        }
+    }
+}
+
+TEST_F(Settings, ALongValueReadsAsMissing)
+{
+    Store({{"Left", "3000"}, {"Top", "1500"}, {"Dmode", std::string(1000, '1')}, {"Zoom", "0"}, {"ZFact", "5"}});
+    Launch();
+    EXPECT_EQ(form->Dmode, 0);
+    EXPECT_EQ(form->Zoom, 0);
+    EXPECT_EQ(form->ZFact, 5);
+}
+
+TEST_F(Settings, PositionsPartlyOffTheScreenAreRestoredExactly)
+{
+    Store({{"Left", "-1035"}, {"Top", "-600"}, {"Dmode", "False"}, {"Zoom", "True"}, {"ZFact", "10"}});
+    Launch();
+    EXPECT_EQ(form->Left.Get(), -1035);
+    EXPECT_EQ(form->Top.Get(), -600);
+}
+
+TEST_F(Settings, AStoreThatCannotBeCreatedStartsWithDefaultsAndTheSaveReportsIt)
+{
+    // The configuration folder is a plain file: nothing can be created under it, even by root.
+    std::filesystem::remove_all(config.Path());
+    std::ofstream(config.Path()) << "not a folder";
+    ::testing::internal::CaptureStderr();
+    Launch();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Failed to create key Software\\Norvane\\Swatchly."), std::string::npos) << said;
+    EXPECT_EQ(form->Left.Get(), 7680);
+    EXPECT_EQ(form->ZFact, 10);
+
+    Click(form->Image1[1]);
+    ASSERT_TRUE(hl::Result().error);
+    EXPECT_EQ(hl::Result().error->Description, "Failed to create key Software\\Norvane\\Swatchly.");
+    EXPECT_EQ(hl::Result().error->Source, "CRegistry:OpenKey");
+    EXPECT_TRUE(hl::Result().ended);
+    EXPECT_NE(hl::Result().status, 0);
+    std::filesystem::remove(config.Path());
+    std::filesystem::create_directories(config.Path());
+}
