@@ -113,9 +113,9 @@ Form1::Form1() : Form("Form1")
     }
     Label2[1].MouseIcon = LoadResPicture("hand");
 
-    for (Control* c : {static_cast<Control*>(&Shrunk), static_cast<Control*>(&Expand), static_cast<Control*>(&Shape2),
-                       static_cast<Control*>(&Line1), static_cast<Control*>(&Line2), static_cast<Control*>(&Line3),
-                       static_cast<Control*>(&Line4), static_cast<Control*>(&tG), static_cast<Control*>(&tB),
+    for (Control* c : {static_cast<Control*>(&Shrunk), static_cast<Control*>(&Expand), static_cast<Control*>(&Line1),
+                       static_cast<Control*>(&Line2), static_cast<Control*>(&Line3), static_cast<Control*>(&Line4),
+                       static_cast<Control*>(&Shape2), static_cast<Control*>(&tG), static_cast<Control*>(&tB),
                        static_cast<Control*>(&tR), static_cast<Control*>(&picEnlarge),
                        static_cast<Control*>(&Picture2), static_cast<Control*>(&Image1[0]),
                        static_cast<Control*>(&Copy), static_cast<Control*>(&Image1[1]),

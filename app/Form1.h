@@ -19,8 +19,8 @@ public:
     // Controls, from the bottom of the z-order to the top.
     toolkit::Image Shrunk{"Shrunk"};
     toolkit::Image Expand{"Expand"};
-    toolkit::Shape Shape2{"Shape2"};
     toolkit::Line Line1{"Line1"}, Line2{"Line2"}, Line3{"Line3"}, Line4{"Line4"};
+    toolkit::Shape Shape2{"Shape2"};
     toolkit::TextBox tG{"tG"}, tB{"tB"}, tR{"tR"};
     toolkit::PictureBox picEnlarge{"picEnlarge"};
     toolkit::PictureBox Picture2{"Picture2"};

@@ -59,6 +59,7 @@ public:
         edit->setFrame(false);
         edit->setTextMargins(0, 0, 0, 0);
         edit->setContentsMargins(0, 0, 0, 0);
+        edit->setFocusPolicy(Qt::ClickFocus); // no caret blinking in a field the user has not chosen
         QObject::connect(edit, &QLineEdit::textEdited,
                          [this](const QString& text) { box_.Text.SetQuietly(text.toLatin1().toStdString()); });
     }
@@ -76,10 +77,12 @@ protected:
             QFont font(Latin1(box_.FontName));
             font.setPixelSize(FontPixels(box_.FontSize));
             font.setStyleHint(QFont::Serif);
+            font.setStyleStrategy(QFont::NoAntialias); // crisp at this size, like the skin
             edit->setFont(font);
-            edit->setAlignment(box_.Alignment == vbCenter  ? Qt::AlignCenter
-                               : box_.Alignment == vbRightJustify ? (Qt::AlignRight | Qt::AlignVCenter)
-                                                                  : (Qt::AlignLeft | Qt::AlignVCenter));
+            // Text sits at the top of its field, so fields of different heights share one baseline.
+            edit->setAlignment(Qt::AlignTop | (box_.Alignment == vbCenter         ? Qt::AlignHCenter
+                                               : box_.Alignment == vbRightJustify ? Qt::AlignRight
+                                                                                  : Qt::AlignLeft));
             const QColor back = ColourOf(box_.BackColor), fore = ColourOf(box_.ForeColor);
             edit->setStyleSheet(QStringLiteral("QLineEdit { border: %1; padding: 0px; margin: 0px;"
                                                " background: %2; color: %3; }")
