@@ -138,6 +138,16 @@ Form1::Form1() : Form("Form1")
     for (int i = 0; i < 2; ++i)
         ZoomBut[i].Click = [this, i] { ZoomBut_Click(i); };
     ZoomTime.Tick = [this] { ZoomTime_Timer(); };
+    MouseDown = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseDown(b, s, x, y); };
+    MouseMove = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseMove(b, s, x, y); };
+    MouseUp = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseUp(b, s, x, y); };
+    picEnlarge.Click = [this] { picEnlarge_Click(); };
+    for (int i = 0; i < 3; ++i) {
+        Label2[i].Click = [this, i] { Label2_Click(i); };
+        Label2[i].MouseMove = [this, i](std::int16_t b, std::int16_t s, float x, float y) {
+            Label2_MouseMove(i, b, s, x, y);
+        };
+    }
 }
 
 Form1::~Form1() = default;

@@ -53,8 +53,11 @@ public:
     void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
     void Image1_Click(int Index);
 
-    // Layouts (app/).
+    // Layouts and the window drag (app/).
     void SizeBox();
+    void Form_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Form_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Form_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
 
     // Readout and the pick (readout/).
     void DoVal();
@@ -67,6 +70,11 @@ public:
     void Blito();
     void ZoomBut_Click(int Index);
     void ZoomTime_Timer();
+
+    // About panel (about/).
+    void picEnlarge_Click();
+    void Label2_Click(int Index);
+    void Label2_MouseMove(int Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
 
     // Settings (settings/).
     void LoadSettings();

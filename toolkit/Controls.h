@@ -267,6 +267,16 @@ float ScreenHeight();
 // Whether any monitor shows some part of this rectangle (twips).
 bool OnSomeScreen(float left, float top, float width, float height);
 
+// Runs a command line as a new process, shown normally with the focus. Raises when it cannot start.
+enum WindowStyleConstants : int { vbHide = 0, vbNormalFocus = 1 };
+double Shell(const std::string& commandLine, int windowStyle = vbNormalFocus);
+// The argument vector a command line starts, never through a shell: the program's name, then the
+// rest of the line as one argument. The platform's shell program stands for the system's opener.
+std::vector<std::string> CommandArguments(const std::string& commandLine);
+
+// A small message box; the program goes on when it is closed.
+void MsgBox(const std::string& prompt);
+
 // Clipboard: plain text on the system clipboard.
 void ClipboardClear();
 void ClipboardSetText(const std::string& text);

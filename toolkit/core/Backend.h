@@ -30,6 +30,9 @@ public:
 ScreenSource& Screen();
 void ClipboardClear();
 void ClipboardSetText(const std::string& text);
+// Starts a detached process from an argument vector; false when it cannot be started.
+bool Launch(const std::vector<std::string>& arguments);
+void Message(const std::string& text);
 // Shows an error that ended the program and ends it with a non-zero status.
 void Fatal(const RaisedError& error);
 // Ends the event loop with this status.

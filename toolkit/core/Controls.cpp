@@ -149,6 +149,28 @@ bool OnSomeScreen(float left, float top, float width, float height)
     return false;
 }
 
+std::vector<std::string> CommandArguments(const std::string& commandLine)
+{
+    const std::size_t space = commandLine.find(' ');
+    std::string program = commandLine.substr(0, space);
+    if (program == "Explorer")
+        program = "xdg-open";
+    std::vector<std::string> arguments{program};
+    if (space != std::string::npos && space + 1 < commandLine.size())
+        arguments.push_back(commandLine.substr(space + 1));
+    return arguments;
+}
+
+double Shell(const std::string& commandLine, int)
+{
+    const std::vector<std::string> arguments = CommandArguments(commandLine);
+    if (arguments[0].empty() || !backend::Launch(arguments))
+        Raise(53, "Shell", "File not found: " + arguments[0]);
+    return 1;
+}
+
+void MsgBox(const std::string& prompt) { backend::Message(prompt); }
+
 void ClipboardClear() { backend::ClipboardClear(); }
 void ClipboardSetText(const std::string& text) { backend::ClipboardSetText(text); }
 

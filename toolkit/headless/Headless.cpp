@@ -235,4 +235,14 @@ void Quit(int status)
 
 void RaiseTopMost(Form&, bool) { ++headless::outcome.raises; }
 
+bool Launch(const std::vector<std::string>& arguments)
+{
+    if (headless::outcome.launchFails)
+        return false;
+    headless::outcome.launches.push_back(arguments);
+    return true;
+}
+
+void Message(const std::string& text) { headless::outcome.messages.push_back(text); }
+
 } // namespace toolkit::backend

@@ -35,6 +35,9 @@ struct Outcome {
     int status = 0;
     std::optional<RaisedError> error;
     int raises = 0; // stay-on-top requests
+    std::vector<std::vector<std::string>> launches;
+    std::vector<std::string> messages;
+    bool launchFails = false; // as when no opener is installed
 };
 
 ScriptedScreen& Screen();

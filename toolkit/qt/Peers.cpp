@@ -196,8 +196,9 @@ PointerWidget::PointerWidget(Control& control, QWidget* parent) : QWidget(parent
     setMouseTracking(true); // moves without a button reach the program too
 }
 
-void PointerWidget::Scaled(const QPointF& pos, float& x, float& y) const
+void PointerWidget::Scaled(const QMouseEvent& event, float& x, float& y) const
 {
+    const QPointF pos = event.position();
     const bool pixels = control_.kind == Kind::PictureBox && static_cast<PictureBox&>(control_).ScaleMode == vbPixels;
     const float k = pixels ? 1.0f : static_cast<float>(TwipsPerPixel);
     x = static_cast<float>(std::floor(pos.x())) * k;
@@ -207,7 +208,7 @@ void PointerWidget::Scaled(const QPointF& pos, float& x, float& y) const
 void PointerWidget::mousePressEvent(QMouseEvent* event)
 {
     float x, y;
-    Scaled(event->position(), x, y);
+    Scaled(*event, x, y);
     const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
     Dispatch([&] {
         if (control_.MouseDown)
@@ -218,7 +219,7 @@ void PointerWidget::mousePressEvent(QMouseEvent* event)
 void PointerWidget::mouseMoveEvent(QMouseEvent* event)
 {
     float x, y;
-    Scaled(event->position(), x, y);
+    Scaled(*event, x, y);
     const std::int16_t buttons = ButtonsCode(event->buttons()), shift = ShiftCode(event->modifiers());
     Dispatch([&] {
         if (control_.MouseMove)
@@ -229,7 +230,7 @@ void PointerWidget::mouseMoveEvent(QMouseEvent* event)
 void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     float x, y;
-    Scaled(event->position(), x, y);
+    Scaled(*event, x, y);
     const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
     const bool click = event->button() == Qt::LeftButton && event->buttons() == Qt::NoButton &&
                        rect().contains(event->position().toPoint());
@@ -297,6 +298,13 @@ void FormWidget::paintEvent(QPaintEvent*)
             }
         }
     }
+}
+
+void FormWidget::Scaled(const QMouseEvent& event, float& x, float& y) const
+{
+    const QPointF global = event.globalPosition();
+    x = static_cast<float>((std::floor(global.x()) - Px(form_.Left)) * TwipsPerPixel);
+    y = static_cast<float>((std::floor(global.y()) - Px(form_.Top)) * TwipsPerPixel);
 }
 
 void FormWidget::closeEvent(QCloseEvent* event)

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <memory>
@@ -44,7 +45,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void Scaled(const QPointF& pos, float& x, float& y) const;
+    virtual void Scaled(const QMouseEvent& event, float& x, float& y) const;
     Control& control_;
 };
 
@@ -69,6 +70,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
+    // From the pointer's screen position and where the window is meant to be, so a drag does not
+    // jitter while the server has yet to move the window.
+    void Scaled(const QMouseEvent& event, float& x, float& y) const override;
 
 private:
     Form& form_;
