@@ -1,0 +1,127 @@
+#include "Points.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace xtest;
+
+namespace {
+// The About picture as the program ships it, pixel by pixel.
+std::vector<Rgb> AboutPicture()
+{
+    const std::string raw = Sh("convert " SWATCHLY_SOURCE_DIR "/resources/about.png -depth 8 rgb:-");
+    std::vector<Rgb> out;
+    for (std::size_t i = 0; i + 2 < raw.size(); i += 3)
+        out.push_back(Rgb{static_cast<unsigned char>(raw[i]), static_cast<unsigned char>(raw[i + 1]),
+                          static_cast<unsigned char>(raw[i + 2])});
+    return out;
+}
+
+std::vector<Rgb> WindowPixels(const Program& app)
+{
+    const Geometry g = app.WindowGeometry();
+    return ReadScreen(g.x, g.y, g.width, g.height);
+}
+
+// An opener that records each call's arguments, one call a line, arguments joined by '|'.
+struct RecordingOpener {
+    std::string dir = TempDir();
+    std::string log = dir + "/calls";
+    RecordingOpener()
+    {
+        std::ofstream script(dir + "/xdg-open");
+        script << "#!/bin/sh\n(IFS='|'; echo \"$#:$*\") >> '" << log << "'\n";
+        script.close();
+        std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
+    }
+    ~RecordingOpener() { std::filesystem::remove_all(dir); }
+    std::vector<std::string> Calls() const
+    {
+        std::ifstream in(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+} // namespace
+
+TEST(RealAbout, DraggingTheBackgroundMovesTheWindowWithThePointer)
+{
+    FillRoot({0, 0, 0});
+    Program app;
+    const Geometry before = app.WindowGeometry();
+    const int x = before.x + at::Background.x, y = before.y + at::Background.y;
+    Sh("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+    for (int step = 1; step <= 6; ++step)
+        Sh("xdotool mousemove --sync " + std::to_string(x + 5 * step) + " " + std::to_string(y + 4 * step));
+    Sh("xdotool mouseup 1");
+    EXPECT_TRUE(WaitFor([&] {
+        const Geometry g = app.WindowGeometry();
+        return g.x == before.x + 30 && g.y == before.y + 24;
+    })) << app.WindowGeometry().x << "," << app.WindowGeometry().y;
+}
+
+TEST(RealAbout, InHexModeAClickOnTheBackgroundCopiesTheCode)
+{
+    FillRoot({0x40, 0x80, 0xFF});
+    Program app;
+    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    Sh("xdotool mousemove 0 0"); // away, so nothing but our click sets the clipboard
+    app.ClickAt(at::Background.x, at::Background.y);
+    EXPECT_TRUE(WaitFor([] { return Clipboard() == "#4080FF"; })) << Clipboard();
+}
+
+TEST(RealAbout, PanelOpensLaunchesTheOpenerAndClosesBackToTheView)
+{
+    FillRoot({30, 60, 90});
+    RecordingOpener opener;
+    Program app({{"PATH", opener.dir + ":" + std::string(std::getenv("PATH"))}});
+    const std::vector<Rgb> about = AboutPicture();
+    ASSERT_EQ(about.size(), 140u * 80u);
+
+    app.ClickAt(at::ZoomView.x, at::ZoomView.y);
+    EXPECT_TRUE(WaitFor([&] { return WindowPixels(app) == about; })) << "the panel covers the whole window";
+
+    app.ClickAt(120, 68); // web
+    ASSERT_TRUE(WaitFor([&] { return opener.Calls().size() == 1; }));
+    app.ClickAt(20, 68); // e-mail
+    ASSERT_TRUE(WaitFor([&] { return opener.Calls().size() == 2; }));
+    app.ClickAt(120, 68);
+    ASSERT_TRUE(WaitFor([&] { return opener.Calls().size() == 3; }));
+    EXPECT_EQ(opener.Calls(), (std::vector<std::string>{"1:https://norvane.example/swatchly/",
+                                                        "1:mailto:support@norvane.example",
+                                                        "1:https://norvane.example/swatchly/"}));
+    EXPECT_EQ(WindowPixels(app), about) << "the panel stays open";
+
+    app.ClickAt(73, 67); // okay
+    const Geometry g = app.WindowGeometry();
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(g.x + 76 + 10, g.y + 6 + 20) == (Rgb{30, 60, 90}); }))
+        << "the zoom view is drawn again";
+    EXPECT_TRUE(app.Running());
+}
+
+TEST(RealAbout, WithoutAnOpenerThePickerShowsTheErrorAndGoesOn)
+{
+    FillRoot({0, 0, 0});
+    const std::string empty = TempDir();
+    Program app({{"PATH", empty}});
+    app.ClickAt(at::ZoomView.x, at::ZoomView.y);
+    app.ClickAt(120, 68); // web
+    // The message box is a window of its own; dismiss it as a user would.
+    const std::string box = Sh("timeout 5 xdotool search --sync --all --onlyvisible --pid " + std::to_string(app.Pid()) +
+                               " --name Swatchly | grep -v " + app.Window() + " | head -1");
+    EXPECT_FALSE(box.empty()) << "no message box";
+    const std::string id = box.substr(0, box.find('\n'));
+    Sh("xdotool key --window " + id + " Return");
+    EXPECT_TRUE(WaitFor([&] { return Sh("xdotool search --onlyvisible --name Swatchly").find(id) == std::string::npos; }));
+    ASSERT_TRUE(app.Running());
+    app.ClickAt(73, 67); // okay: the picker still answers
+    const Geometry g = app.WindowGeometry();
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(g.x + 76 + 10, g.y + 6 + 20) == (Rgb{0, 0, 0}); }));
+    std::filesystem::remove_all(empty);
+}
