@@ -1,0 +1,508 @@
+// The file-backed registry: its file, its results, and what it does when the file or the folder
+// misbehaves or two programs write at once.
+#include "ConfigHome.h"
+#include "toolkit/Win32.h"
+#include "toolkit/registry/Counters.h"
+#include "toolkit/registry/RegText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <random>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr DWORD kRegBinary = 3;
+constexpr DWORD kRegDword = 4;
+const char* const kSwatchly = "Software\\Norvane\\Swatchly";
+
+HKEY Create(HKEY root, const char* path, DWORD* disposition = nullptr)
+{
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                                  disposition);
+    EXPECT_EQ(result, ERROR_SUCCESS) << path;
+    return key;
+}
+
+LONG Open(HKEY root, const char* path, HKEY* key)
+{
+    return RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, key);
+}
+
+LONG Set(HKEY key, const std::string& name, const std::string& data, DWORD type = REG_SZ)
+{
+    return RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                          static_cast<DWORD>(data.size()));
+}
+
+// The stored bytes, or nothing when the value cannot be read.
+std::optional<std::string> Get(HKEY key, const std::string& name, DWORD* type = nullptr)
+{
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::string data(size, '\0');
+    if (RegQueryValueExA(key, name.c_str(), nullptr, type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    data.resize(size);
+    return data;
+}
+
+std::string Sz(const std::string& text)
+{
+    return text + '\0';
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool ParsesCleanly(const std::string& path)
+{
+    return toolkit::registry::ParseText(ConfigHome::Read(path)).Error.empty();
+}
+
+TEST(FileRegistry, WritesTheEditorsExportFormatWhereTheEnvironmentSaysAtEachCall)
+{
+    ConfigHome home;
+    HKEY key = Create(HKEY_LOCAL_MACHINE, kSwatchly);
+    EXPECT_EQ(Set(key, "Top", Sz("7680")), ERROR_SUCCESS);
+    EXPECT_EQ(Set(key, "Left", Sz("-15")), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(ConfigHome::Read(home.StoreFile()), "Windows Registry Editor Version 5.00\n"
+                                                  "\n"
+                                                  "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n"
+                                                  "\"Top\"=\"7680\"\n"
+                                                  "\"Left\"=\"-15\"\n"
+                                                  "\n");
+
+    // Another folder is another store, read the moment it is named.
+    ConfigHome other;
+    HKEY none = nullptr;
+    EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &none), ERROR_FILE_NOT_FOUND);
+
+    // A relative XDG_CONFIG_HOME is ignored for ~/.config.
+    std::optional<std::string> savedHome;
+    if (const char* h = std::getenv("HOME"))
+        savedHome = h;
+    setenv("HOME", other.Root().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Norvane"));
+    EXPECT_TRUE(std::filesystem::exists(other.Root() + "/.config/swatchly/registry.reg"));
+    EXPECT_FALSE(std::filesystem::exists("relative"));
+    if (savedHome)
+        setenv("HOME", savedHome->c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+TEST(FileRegistry, NamesAndValuesThatNeedEscapingComeBackFromTheFileUnchanged)
+{
+    struct Case {
+        std::string Name;
+        DWORD Type;
+        std::string Data;
+    };
+    const std::vector<Case> cases = {
+        {"Top", REG_SZ, Sz("7680")},
+        {"quote\"and\\backslash", REG_SZ, Sz("C:\\Path \"quoted\" \\\\")},
+        {"", REG_SZ, Sz("the default value")},
+        {"caf\xe9", REG_SZ, Sz("na\xefve \xff")}, // ANSI bytes past ASCII
+        {"controls", REG_SZ, Sz("line1\nline2\ttab\r")},
+        {"[HKEY_LOCAL_MACHINE\\Evil]", REG_SZ, Sz("\n[HKEY_LOCAL_MACHINE\\Evil]\n\"x\"=\"y\"")},
+        {"no NUL", REG_SZ, "abc"},
+        {"no data", REG_SZ, ""},
+        {"inner NUL", REG_SZ, std::string("a\0b\0", 4)},
+        {"long", REG_SZ, Sz(std::string(40000, 'z'))},
+        {"binary", kRegBinary, std::string("\x00\x01\xfe\xff", 4)},
+        {"number", kRegDword, std::string("\x78\x56\x34\x12", 4)},
+    };
+    const std::vector<std::string> keys = {"Software\\Norvane\\Swatchly",
+                                           "Software\\Odd [key] \"q\" caf\xe9",
+                                           "Software\\..\\..\\etc/passwd"};
+    ConfigHome home;
+    for (const std::string& path : keys) {
+        HKEY key = Create(HKEY_LOCAL_MACHINE, path.c_str());
+        for (const Case& c : cases)
+            EXPECT_EQ(Set(key, c.Name, c.Data, c.Type), ERROR_SUCCESS) << c.Name;
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+    // Names are data: nothing but the store was made, anywhere.
+    std::vector<std::string> made;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(home.Root()))
+        made.push_back(entry.path().lexically_relative(home.Root()).string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"swatchly", "swatchly/registry.reg", "swatchly/registry.reg.lock"}));
+
+    // A copy of the file in a fresh folder, so everything is read from the text.
+    ConfigHome copy;
+    ConfigHome::Write(copy.StoreFile(), ConfigHome::Read(home.StoreFile()));
+    for (const std::string& path : keys) {
+        HKEY key = nullptr;
+        ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, path.c_str(), &key), ERROR_SUCCESS) << path;
+        for (const Case& c : cases) {
+            DWORD type = 0;
+            EXPECT_EQ(Get(key, c.Name, &type), c.Data) << path << " / " << c.Name;
+            EXPECT_EQ(type, c.Type) << c.Name;
+        }
+        RegCloseKey(key);
+    }
+}
+
+TEST(FileRegistry, ReadsTheFormsOfAnEditorExport)
+{
+    const std::string text = "Windows Registry Editor Version 5.00\r\n"
+                             "\r\n"
+                             "; written by hand\r\n"
+                             "[hkey_local_machine\\SOFTWARE\\Norvane\\Swatchly]\r\n"
+                             "@=\"default\"\r\n"
+                             "\"Top\" = \"7680\"\r\n"
+                             "\"Wide\"=hex(1):41,00,e9,00,3d,d8,00,de,\\\r\n"
+                             "  00,00\r\n"
+                             "\"Number\"=dword:12345678\r\n"
+                             "\"Bytes\"=hex:01,ff\r\n"
+                             "\r\n";
+    std::string utf16 = "\xff\xfe"; // the editor's own encoding
+    for (unsigned char c : text) {
+        utf16.push_back(static_cast<char>(c));
+        utf16.push_back('\0');
+    }
+    for (const std::string& bytes : {text, utf16}) {
+        ConfigHome home;
+        ConfigHome::Write(home.StoreFile(), bytes);
+        HKEY key = nullptr;
+        ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &key), ERROR_SUCCESS);
+        EXPECT_EQ(Get(key, ""), Sz("default"));
+        EXPECT_EQ(Get(key, "TOP"), Sz("7680"));          // names compare without regard to case
+        EXPECT_EQ(Get(key, "Wide"), Sz("A\xe9?"));        // a character outside the code page reads as '?'
+        EXPECT_EQ(Get(key, "Number"), std::string("\x78\x56\x34\x12"));
+        EXPECT_EQ(Get(key, "Bytes"), std::string("\x01\xff"));
+        RegCloseKey(key);
+        EXPECT_TRUE(home.EntriesStartingWith("registry.reg.broken").empty());
+    }
+}
+
+TEST(FileRegistry, AFileThatCannotBeParsedIsSetAsideReportedAndTheStoreStartsAfresh)
+{
+    const std::string header = "Windows Registry Editor Version 5.00\n\n";
+    const std::string section = "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n";
+    std::string binary;
+    std::mt19937 random(7);
+    for (int i = 0; i < 4096; ++i)
+        binary.push_back(static_cast<char>(random()));
+    const std::vector<std::pair<std::string, std::string>> broken = {
+        {"truncated", header + section + "\"Top\"=\"7680\"\n\"Left\"=\"76"},
+        {"last line without its end", header + section + "\"Top\"=\"7680\""},
+        {"binary", binary},
+        {"no header", section + "\"Top\"=\"7680\"\n"},
+        {"unterminated string", header + section + "\"Top\"=\"7680\n"},
+        {"huge line", header + section + "\"Top\"=\"" + std::string(3 << 20, '7') + "\"\n"},
+        {"empty", ""},
+        {"unknown escape", header + section + "\"Top\"=\"C:\\Temp\"\n"},
+        {"value outside any key", header + "\"Top\"=\"7680\"\n"},
+        {"unknown root", header + "[HKEY_NOWHERE\\Software]\n"},
+        {"odd UTF-16", header + section + "\"Top\"=hex(1):41,00,42\n"},
+    };
+    for (const auto& [what, bytes] : broken) {
+        SCOPED_TRACE(what);
+        ConfigHome home;
+        ConfigHome::Write(home.StoreFile(), bytes);
+
+        testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &key), ERROR_FILE_NOT_FOUND);
+        std::string said = testing::internal::GetCapturedStderr();
+
+        std::vector<std::string> aside = home.EntriesStartingWith("registry.reg.broken-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ConfigHome::Read(home.StoreDir() + "/" + aside[0]), bytes);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(aside[0]), std::string::npos) << said;
+
+        key = Create(HKEY_LOCAL_MACHINE, kSwatchly);
+        EXPECT_EQ(Set(key, "Top", Sz("1")), ERROR_SUCCESS);
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        EXPECT_TRUE(ParsesCleanly(home.StoreFile()));
+        ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &key), ERROR_SUCCESS);
+        EXPECT_EQ(Get(key, "Top"), Sz("1"));
+        RegCloseKey(key);
+        EXPECT_EQ(home.EntriesStartingWith("registry.reg.broken-").size(), 1u);
+    }
+}
+
+// Runs check as an ordinary user, since root writes where modes forbid it. Gives its exit code.
+int RunUnprivileged(const std::string& tree, const std::function<bool()>& check)
+{
+    if (geteuid() != 0)
+        return check() ? 0 : 1;
+    constexpr uid_t kNobody = 65534;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(tree))
+        lchown(entry.path().c_str(), kNobody, kNobody);
+    lchown(tree.c_str(), kNobody, kNobody);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            _exit(77);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+TEST(FileRegistry, CreateFailsWhenTheStoreCannotBeWrittenAndTouchesNothing)
+{
+    {
+        SCOPED_TRACE("the folder's path is a regular file");
+        ConfigHome home;
+        ConfigHome::Write(home.StoreDir(), "mine");
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(ConfigHome::Read(home.StoreDir()), "mine");
+    }
+    {
+        SCOPED_TRACE("the store file is a folder");
+        ConfigHome home;
+        std::filesystem::create_directories(home.StoreFile());
+        testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_directory(home.StoreFile()));
+    }
+    {
+        SCOPED_TRACE("a read-only folder");
+        ConfigHome home;
+        const std::string stored = "Windows Registry Editor Version 5.00\n\n"
+                                   "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n\"Top\"=\"7680\"\n\n";
+        ConfigHome::Write(home.StoreFile(), stored);
+        chmod(home.StoreDir().c_str(), 0555);
+        int result = RunUnprivileged(home.Root(), [] {
+            HKEY key = nullptr;
+            bool ok = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvane\\Other", 0, nullptr, 0,
+                                      KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_ACCESS_DENIED;
+            // Write access to the existing key is refused too; reading it is not.
+            ok = ok && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, KEY_ALL_ACCESS, &key) == ERROR_ACCESS_DENIED;
+            ok = ok && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, 0x20019 /* read */, &key) == ERROR_SUCCESS;
+            return ok && Get(key, "Top") == Sz("7680");
+        });
+        if (result == 77)
+            GTEST_SKIP() << "cannot become an ordinary user here";
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(ConfigHome::Read(home.StoreFile()), stored);
+    }
+}
+
+TEST(FileRegistry, ValuesSetThroughAHandleReplaceTheFileOnceWhenItCloses)
+{
+    ConfigHome home;
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, kSwatchly));
+    const std::string before = ConfigHome::Read(home.StoreFile());
+    const ino_t inode = InodeOf(home.StoreFile());
+    const std::uint64_t replaced = toolkit::registry::ReadCounters().FileReplacements;
+
+    HKEY key = Create(HKEY_LOCAL_MACHINE, kSwatchly);
+    for (const char* name : {"Top", "Left", "Dmode", "Zoom", "ZFact"}) {
+        EXPECT_EQ(Set(key, name, Sz(name)), ERROR_SUCCESS);
+        EXPECT_EQ(Get(key, name), Sz(name)); // seen at once through the handle
+        EXPECT_EQ(InodeOf(home.StoreFile()), inode);
+        EXPECT_EQ(ConfigHome::Read(home.StoreFile()), before);
+    }
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(toolkit::registry::ReadCounters().FileReplacements - replaced, 1u);
+    EXPECT_NE(InodeOf(home.StoreFile()), inode);
+    std::string after = ConfigHome::Read(home.StoreFile());
+    for (const char* name : {"Top", "Left", "Dmode", "Zoom", "ZFact"})
+        EXPECT_NE(after.find("\"" + std::string(name) + "\"=\"" + name + "\"\n"), std::string::npos) << name;
+    EXPECT_TRUE(home.EntriesStartingWith("registry.reg.tmp").empty());
+}
+
+TEST(FileRegistry, KeysHandlesAndTheirResults)
+{
+    ConfigHome home;
+    DWORD disposition = 0;
+    HKEY leaf = Create(HKEY_CURRENT_USER, "A\\B\\C", &disposition);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    RegCloseKey(Create(HKEY_CURRENT_USER, "a\\b\\c", &disposition));
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+
+    // A key's handle is a root for what lies below it.
+    HKEY a = nullptr;
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, "A", &a), ERROR_SUCCESS);
+    HKEY c = nullptr;
+    ASSERT_EQ(Open(a, "B\\C", &c), ERROR_SUCCESS);
+    EXPECT_EQ(Set(c, "name", Sz("hello")), ERROR_SUCCESS);
+    EXPECT_EQ(Set(c, "x", Sz("y")), ERROR_SUCCESS);
+    EXPECT_EQ(Get(leaf, "NAME"), Sz("hello")); // another handle to the same key sees it
+    HKEY missing = nullptr;
+    EXPECT_EQ(Open(a, "B\\Nothing", &missing), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(missing, nullptr);
+
+    DWORD subKeys = 9, values = 9, maxName = 9, maxData = 9;
+    char cls[255];
+    DWORD clsLength = sizeof cls;
+    ASSERT_EQ(RegQueryInfoKeyA(c, cls, &clsLength, nullptr, &subKeys, nullptr, nullptr, &values, &maxName, &maxData,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 0u);
+    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(maxName, 4u);
+    EXPECT_EQ(maxData, 6u);
+    EXPECT_EQ(clsLength, 0u);
+    ASSERT_EQ(RegQueryInfoKeyA(a, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, &maxData,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 1u);
+    EXPECT_EQ(values, 0u);
+    EXPECT_EQ(maxData, 0u);
+
+    BYTE small[3];
+    DWORD size = sizeof small;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExA(c, "name", nullptr, &type, small, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 6u);
+    EXPECT_EQ(type, REG_SZ);
+    size = 0;
+    EXPECT_EQ(RegQueryValueExA(c, "name", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 6u);
+    EXPECT_EQ(RegQueryValueExA(c, "absent", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+
+    for (HKEY k : {leaf, a, c})
+        EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+
+    // A closed handle, and one that never was, are refused by every call.
+    for (HKEY bad : {c, static_cast<HKEY>(nullptr), reinterpret_cast<HKEY>(std::uintptr_t{12345})}) {
+        HKEY out = nullptr;
+        DWORD n = 0;
+        EXPECT_EQ(Open(bad, "B", &out), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegCreateKeyExA(bad, "B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr),
+                  ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegQueryValueExA(bad, "name", nullptr, nullptr, nullptr, &n), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(Set(bad, "name", Sz("v")), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegQueryInfoKeyA(bad, nullptr, nullptr, nullptr, &n, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr),
+                  ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegCloseKey(bad), ERROR_INVALID_HANDLE);
+    }
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, "A\\B\\C", &c), ERROR_SUCCESS);
+    EXPECT_EQ(Get(c, "x"), Sz("y")); // the writes of both handles were saved
+    RegCloseKey(c);
+}
+
+// One save of the program: the five values, all of one round.
+bool SaveRound(int round)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    std::string text = std::string(static_cast<std::size_t>(round % 37), ' ') + std::to_string(round);
+    for (const char* name : {"Top", "Left", "Dmode", "Zoom", "ZFact"})
+        Set(key, name, Sz(text));
+    return RegCloseKey(key) == ERROR_SUCCESS;
+}
+
+TEST(FileRegistry, TwoWritersAtOnceNeverLeaveAnUnreadableFileAndBothKeepTheirValues)
+{
+    ConfigHome home;
+    constexpr int kRounds = 100;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < 2; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 1; i <= kRounds; ++i) {
+                HKEY key = nullptr;
+                if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                    nullptr) != ERROR_SUCCESS)
+                    _exit(2);
+                // A name of its own each round: a save that wrote back what it read at its open, not
+                // at its close, would drop the names the other writer added in between.
+                Set(key, "Writer" + std::to_string(w) + "-" + std::to_string(i), Sz(std::to_string(i)));
+                Set(key, "Shared", Sz(std::string(static_cast<std::size_t>(i), 'a' + w)));
+                if (RegCloseKey(key) != ERROR_SUCCESS)
+                    _exit(3);
+            }
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        writers.push_back(pid);
+    }
+    // Meanwhile the file, read without the lock, is always one writer's whole file.
+    int unreadable = 0;
+    for (int running = 2; running > 0;) {
+        if (std::filesystem::exists(home.StoreFile()) && !ParsesCleanly(home.StoreFile()))
+            ++unreadable;
+        running = 0;
+        for (pid_t pid : writers)
+            running += waitpid(pid, nullptr, WNOHANG) == 0;
+    }
+    EXPECT_EQ(unreadable, 0);
+    for (pid_t pid : writers) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+
+    HKEY key = nullptr;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &key), ERROR_SUCCESS);
+    int lost = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 1; i <= kRounds; ++i)
+            lost += Get(key, "Writer" + std::to_string(w) + "-" + std::to_string(i)) != Sz(std::to_string(i));
+    EXPECT_EQ(lost, 0);
+    RegCloseKey(key);
+    EXPECT_TRUE(home.EntriesStartingWith("registry.reg.broken").empty());
+    EXPECT_TRUE(home.EntriesStartingWith("registry.reg.tmp").empty());
+}
+
+TEST(FileRegistry, AWriterKilledInTheMiddleOfItsSavesNeverLeavesABrokenFile)
+{
+    ConfigHome home;
+    ASSERT_TRUE(SaveRound(0));
+    std::mt19937 random(11);
+    for (int kill = 0; kill < 25; ++kill) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (int round = 1;; ++round)
+                if (!SaveRound(round))
+                    _exit(2);
+        }
+        ASSERT_GT(pid, 0);
+        timespec pause{0, static_cast<long>(random() % 20000000)};
+        nanosleep(&pause, nullptr);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+
+        ASSERT_TRUE(ParsesCleanly(home.StoreFile())) << "after kill " << kill;
+        HKEY key = nullptr;
+        ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &key), ERROR_SUCCESS);
+        std::optional<std::string> top = Get(key, "Top");
+        for (const char* name : {"Left", "Dmode", "Zoom", "ZFact"})
+            EXPECT_EQ(Get(key, name), top) << name << " is of another save than Top";
+        RegCloseKey(key);
+    }
+    EXPECT_TRUE(home.EntriesStartingWith("registry.reg.broken").empty());
+    ASSERT_TRUE(SaveRound(1));
+    EXPECT_TRUE(home.EntriesStartingWith("registry.reg.tmp").empty()); // a killed writer's leftovers go
+}
+
+} // namespace

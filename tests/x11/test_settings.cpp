@@ -1,0 +1,74 @@
+#include "Points.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace xtest;
+
+namespace {
+std::string StoreText(const std::string& configHome)
+{
+    std::ifstream in(configHome + "/swatchly/registry.reg");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+} // namespace
+
+TEST(RealSettings, ARestartComesBackAsTheUserLeftIt)
+{
+    FillRoot({0x12, 0x34, 0x56});
+    const std::string config = TempDir();
+    {
+        Program app({}, config);
+        // Move it by its background, switch to hex, zoom out, hide the zoom window, then exit.
+        const Geometry g = app.WindowGeometry();
+        const int x = g.x + at::Background.x, y = g.y + at::Background.y;
+        Sh("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+        Sh("xdotool mousemove --sync " + std::to_string(x - 100) + " " + std::to_string(y - 50) + " mouseup 1");
+        ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == g.x - 100; }));
+        app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+        app.ClickAt(at::ZoomOut.x, at::ZoomOut.y);
+        app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
+        ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().width == 70; }));
+        app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+        ASSERT_EQ(app.WaitExit(), 0) << app.Stderr();
+    }
+    const std::string stored = StoreText(config);
+    EXPECT_EQ(stored.rfind("Windows Registry Editor Version 5.00", 0), 0u) << stored;
+    EXPECT_NE(stored.find("[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"Left\"=\"" + std::to_string((Server().Width() / 2 - 100) * 15) + "\""), std::string::npos)
+        << stored;
+    EXPECT_NE(stored.find("\"Top\"=\"" + std::to_string((Server().Height() / 2 - 50) * 15) + "\""), std::string::npos)
+        << stored;
+    EXPECT_NE(stored.find("\"Dmode\"=\"True\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"Zoom\"=\"False\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"ZFact\"=\"15\""), std::string::npos) << stored;
+
+    Program again({}, config);
+    const Geometry g = again.WindowGeometry();
+    EXPECT_EQ(g.x, Server().Width() / 2 - 100);
+    EXPECT_EQ(g.y, Server().Height() / 2 - 50);
+    EXPECT_EQ(g.width, 70) << "the compact layout";
+    again.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+    EXPECT_TRUE(WaitFor([] { return Clipboard() == "#000000"; })) << "hex mode: " << Clipboard();
+    std::filesystem::remove_all(config);
+}
+
+TEST(RealSettings, TerminationSignalsSaveToo)
+{
+    for (int sig : {SIGTERM, SIGHUP}) {
+        const std::string config = TempDir();
+        Program app({}, config);
+        app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+        app.Signal(sig);
+        ASSERT_EQ(app.WaitExit(), 0) << app.Stderr();
+        EXPECT_NE(StoreText(config).find("\"Dmode\"=\"True\""), std::string::npos) << "signal " << sig;
+        std::filesystem::remove_all(config);
+    }
+}

@@ -1,0 +1,335 @@
+#include "toolkit/registry/Store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace toolkit::registry {
+
+namespace {
+
+constexpr LONG ERROR_WRITE_FAULT = 29;
+constexpr std::string_view kTempPrefix = "registry.reg.tmp-";
+
+LONG ErrorFromErrno(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOTDIR:
+    case EEXIST:
+    case ELOOP:
+    case ENOENT:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return ERROR_WRITE_FAULT;
+    }
+}
+
+std::string HomeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+// Creates dir and its missing parents; 0 or an errno.
+int MakeDirectories(const std::string& dir)
+{
+    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        std::string part = dir.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+int OpenLockFile(const std::string& path, int flags)
+{
+    for (;;) {
+        int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+int Lock(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool ReadAll(int fd, std::string& out)
+{
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+FILETIME FileTimeOf(const struct stat& st)
+{
+    // 100-nanosecond steps since 1601, as the platform counts.
+    constexpr std::uint64_t kEpochOffset = 11644473600ull;
+    std::uint64_t t = (static_cast<std::uint64_t>(st.st_mtim.tv_sec) + kEpochOffset) * 10000000ull +
+                      static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
+    return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFFu), static_cast<DWORD>(t >> 32)};
+}
+
+std::string AsideName(const std::string& file)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string base = file + ".broken-" + stamp;
+    std::string name = base;
+    struct stat st {};
+    for (int n = 2; lstat(name.c_str(), &st) == 0; ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+// Temporary files are only ever open while their writer holds the lock; one found under the lock
+// was left by a writer that died.
+void RemoveStaleTemporaries(const std::string& dir)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name.substr(0, kTempPrefix.size()) == kTempPrefix)
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
+void ReportSaveFailure(const StorePaths& paths, const char* step, int err)
+{
+    std::fprintf(stderr, "swatchly: could not save the settings to %s (%s: %s); the previous file is kept\n",
+                 paths.File.c_str(), step, std::strerror(err));
+}
+
+} // namespace
+
+std::optional<StorePaths> CurrentStorePaths()
+{
+    std::string base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        std::string home = HomeDirectory();
+        if (home.empty())
+            return std::nullopt;
+        base = home + "/.config";
+    }
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    StorePaths p;
+    p.Dir = base + "/swatchly";
+    p.File = p.Dir + "/registry.reg";
+    p.Lock = p.File + ".lock";
+    return p;
+}
+
+StoreLock::~StoreLock()
+{
+    if (fd_ >= 0)
+        close(fd_); // closing the last descriptor releases the lock
+}
+
+void StoreLock::AcquireForReading(const StorePaths& paths)
+{
+    int fd = OpenLockFile(paths.Lock, O_RDWR | O_CREAT);
+    if (fd < 0)
+        fd = OpenLockFile(paths.Lock, O_RDONLY);
+    if (fd < 0)
+        return;
+    if (Lock(fd) != 0) {
+        close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+LONG StoreLock::AcquireForWriting(const StorePaths& paths)
+{
+    if (int err = MakeDirectories(paths.Dir))
+        return ErrorFromErrno(err);
+    int fd = OpenLockFile(paths.Lock, O_RDWR | O_CREAT);
+    if (fd < 0)
+        return ErrorFromErrno(errno);
+    if (int err = Lock(fd)) {
+        close(fd);
+        return ErrorFromErrno(err);
+    }
+    fd_ = fd;
+    return ERROR_SUCCESS;
+}
+
+LoadResult LoadStore(const StorePaths& paths)
+{
+    LoadResult result;
+    // Non-blocking, so a FIFO put in the file's place cannot hang the program.
+    int fd = open(paths.File.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return result;
+        ReportOnce("swatchly: cannot read the settings in " + paths.File + " (" + std::strerror(errno) +
+                   "); they are left untouched and will not be saved");
+        result.State = LoadState::Unreadable;
+        return result;
+    }
+    struct stat st {};
+    std::string bytes;
+    std::string problem;
+    if (fstat(fd, &st) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "not a regular file";
+    else if (!ReadAll(fd, bytes))
+        problem = std::strerror(errno);
+    close(fd);
+    if (!problem.empty()) {
+        ReportOnce("swatchly: cannot read the settings in " + paths.File + " (" + problem +
+                   "); they are left untouched and will not be saved");
+        result.State = LoadState::Unreadable;
+        return result;
+    }
+    ParseOutcome parsed = ParseText(bytes);
+    if (parsed.Error.empty()) {
+        result.Keys = std::move(parsed.Keys);
+        result.State = LoadState::Loaded;
+        result.WriteTime = FileTimeOf(st);
+        return result;
+    }
+    std::string why = parsed.Error + " at line " + std::to_string(parsed.ErrorLine);
+    std::string aside = AsideName(paths.File);
+    if (rename(paths.File.c_str(), aside.c_str()) == 0) {
+        std::fprintf(stderr, "swatchly: the settings in %s could not be read (%s); kept as %s, starting afresh\n",
+                     paths.File.c_str(), why.c_str(), aside.c_str());
+        result.State = LoadState::SetAside;
+        return result;
+    }
+    ReportOnce("swatchly: the settings in " + paths.File + " could not be read (" + why +
+               ") nor set aside (" + std::strerror(errno) + "); they are left untouched and will not be saved");
+    result.State = LoadState::Unreadable;
+    return result;
+}
+
+LONG SaveStore(const StorePaths& paths, const Tree& keys)
+{
+    std::string text = FormatText(keys);
+    RemoveStaleTemporaries(paths.Dir);
+    std::string tmp = paths.Dir + "/" + std::string(kTempPrefix) + "XXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        ReportSaveFailure(paths, "creating a temporary file", err);
+        return ErrorFromErrno(err);
+    }
+    struct stat old {};
+    if (stat(paths.File.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        fchmod(fd, old.st_mode & 07777);
+    const char* step = nullptr;
+    if (!WriteAll(fd, text))
+        step = "writing";
+    else if (fsync(fd) != 0)
+        step = "flushing";
+    int err = errno;
+    if (close(fd) != 0 && !step) {
+        step = "closing";
+        err = errno;
+    }
+    if (!step && rename(tmp.c_str(), paths.File.c_str()) != 0) {
+        step = "renaming";
+        err = errno;
+    }
+    if (step) {
+        unlink(tmp.c_str());
+        ReportSaveFailure(paths, step, err);
+        return ErrorFromErrno(err);
+    }
+    CountReplacement();
+    // Makes the rename itself durable; some file systems cannot sync a folder, which loses nothing.
+    int dir = open(paths.Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        if (fsync(dir) != 0 && errno != EINVAL && errno != EROFS)
+            std::fprintf(stderr, "swatchly: could not flush the folder %s (%s)\n", paths.Dir.c_str(),
+                         std::strerror(errno));
+        close(dir);
+    }
+    return ERROR_SUCCESS;
+}
+
+bool StoreWritable(const StorePaths& paths)
+{
+    struct stat st {};
+    if (stat(paths.Dir.c_str(), &st) != 0)
+        return errno == ENOENT; // the first write creates it, or says why not
+    return S_ISDIR(st.st_mode) && faccessat(AT_FDCWD, paths.Dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void ReportOnce(const std::string& message)
+{
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (said.insert(message).second)
+        std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+} // namespace toolkit::registry
