@@ -146,6 +146,12 @@ void PaintRoot(int x, int y, int w, int h, Rgb c)
 
 void FillRoot(Rgb c) { PaintRoot(0, 0, Server().Width(), Server().Height(), c); }
 
+// No --sync: this xdotool waits forever when the pointer is already where it is sent. Each command's
+// requests reach the server before it exits, so the order of moves and clicks holds without it.
+void MovePointer(int x, int y) { Sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)); }
+void ButtonDown(int button) { Sh("xdotool mousedown " + std::to_string(button)); }
+void ButtonUp(int button) { Sh("xdotool mouseup " + std::to_string(button)); }
+
 std::string Clipboard() { return Sh("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
 
 bool WaitFor(const std::function<bool()>& predicate, int milliseconds)
@@ -213,7 +219,7 @@ Geometry Program::WindowGeometry() const
 void Program::ClickAt(int x, int y, int button) const
 {
     const Geometry g = WindowGeometry();
-    Sh("xdotool mousemove --sync " + std::to_string(g.x + x) + " " + std::to_string(g.y + y) + " click " +
+    Sh("xdotool mousemove " + std::to_string(g.x + x) + " " + std::to_string(g.y + y) + " click " +
        std::to_string(button));
 }
 

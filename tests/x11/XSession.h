@@ -43,6 +43,10 @@ Rgb PixelAt(int x, int y);
 void PaintRoot(int x, int y, int w, int h, Rgb colour);
 void FillRoot(Rgb colour);
 std::string Clipboard();
+// Real input through XTest: the pointer to a screen point, then a button down or up there.
+void MovePointer(int x, int y);
+void ButtonDown(int button = 1);
+void ButtonUp(int button = 1);
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;

@@ -56,10 +56,11 @@ TEST(RealAbout, DraggingTheBackgroundMovesTheWindowWithThePointer)
     Program app;
     const Geometry before = app.WindowGeometry();
     const int x = before.x + at::Background.x, y = before.y + at::Background.y;
-    Sh("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+    MovePointer(x, y);
+    ButtonDown();
     for (int step = 1; step <= 6; ++step)
-        Sh("xdotool mousemove --sync " + std::to_string(x + 5 * step) + " " + std::to_string(y + 4 * step));
-    Sh("xdotool mouseup 1");
+        MovePointer(x + 5 * step, y + 4 * step);
+    ButtonUp();
     EXPECT_TRUE(WaitFor([&] {
         const Geometry g = app.WindowGeometry();
         return g.x == before.x + 30 && g.y == before.y + 24;

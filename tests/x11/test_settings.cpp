@@ -29,8 +29,11 @@ TEST(RealSettings, ARestartComesBackAsTheUserLeftIt)
         // Move it by its background, switch to hex, zoom out, hide the zoom window, then exit.
         const Geometry g = app.WindowGeometry();
         const int x = g.x + at::Background.x, y = g.y + at::Background.y;
-        Sh("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
-        Sh("xdotool mousemove --sync " + std::to_string(x - 100) + " " + std::to_string(y - 50) + " mouseup 1");
+        MovePointer(x, y);
+        ButtonDown();
+        MovePointer(x - 50, y - 25);
+        MovePointer(x - 100, y - 50);
+        ButtonUp();
         ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == g.x - 100; }));
         app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
         app.ClickAt(at::ZoomOut.x, at::ZoomOut.y);
