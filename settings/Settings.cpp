@@ -62,8 +62,12 @@ void Form1::SaveSettings()
 {
     std::string key = SettingsKey;
     Reg->OpenKey(HKEY_LOCAL_MACHINE, key, True);
-    Reg->WriteValue("Top", NumberText(Top));
-    Reg->WriteValue("Left", NumberText(Left));
+    // Ended in the middle of a pick, the window stands beside the pointer only for the pick: keep
+    // where the user left it.
+    const float top = Picking != 0 ? static_cast<float>(SavedTop) : Top.Get();
+    const float left = Picking != 0 ? SavedLeft : Left.Get();
+    Reg->WriteValue("Top", NumberText(top));
+    Reg->WriteValue("Left", NumberText(left));
     Reg->WriteValue("Dmode", BooleanToText(Dmode));
     Reg->WriteValue("Zoom", BooleanToText(Zoom));
     Reg->WriteValue("ZFact", std::to_string(ZFact));

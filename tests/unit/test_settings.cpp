@@ -158,3 +158,16 @@ TEST_F(Settings, AStoreThatCannotBeCreatedStartsWithDefaultsAndTheSaveReportsIt)
     std::filesystem::remove(config.Path());
     std::filesystem::create_directories(config.Path());
 }
+
+TEST_F(Settings, EndingDuringAPickKeepsThePlaceTheUserLeftTheWindowAt)
+{
+    Launch();
+    form->Left = 3000;
+    form->Top = 1500;
+    PressOn(form->Picture2);
+    MoveTo(400, 300);
+    ASSERT_NE(form->Left.Get(), 3000);
+    hl::RequestClose(*form, vbAppWindows); // logout in the middle of the gesture
+    EXPECT_EQ(Stored()["Left"], "3000");
+    EXPECT_EQ(Stored()["Top"], "1500");
+}

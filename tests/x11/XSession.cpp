@@ -180,7 +180,8 @@ Program::Program(std::map<std::string, std::string> env, std::string configHome)
         configHome_ = TempDir();
         ownConfig_ = true;
     }
-    stderrPath_ = configHome_ + "/.stderr";
+    stderrDir_ = TempDir();
+    stderrPath_ = stderrDir_ + "/stderr";
     pid_ = fork();
     if (pid_ == 0) {
         setenv("XDG_CONFIG_HOME", configHome_.c_str(), 1);
@@ -206,6 +207,7 @@ Program::~Program()
     }
     if (ownConfig_)
         std::filesystem::remove_all(configHome_);
+    std::filesystem::remove_all(stderrDir_);
 }
 
 Geometry Program::WindowGeometry() const

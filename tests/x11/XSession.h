@@ -76,6 +76,7 @@ private:
     pid_t pid_ = -1;
     std::string window_;
     std::string configHome_;
+    std::string stderrDir_;
     std::string stderrPath_;
     bool ownConfig_ = false;
     int status_ = -1;

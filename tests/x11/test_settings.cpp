@@ -75,3 +75,24 @@ TEST(RealSettings, TerminationSignalsSaveToo)
         std::filesystem::remove_all(config);
     }
 }
+
+TEST(RealSettings, AStoreThatCannotBeWrittenStillStartsAndTheExitSaysWhy)
+{
+    FillRoot({0, 0, 0});
+    const std::string parent = TempDir();
+    const std::string config = parent + "/config";
+    std::ofstream(config) << "a file where the folder should be";
+    Program app({}, config);
+    EXPECT_EQ(app.WindowGeometry().x, Server().Width() / 2) << "defaults";
+    EXPECT_NE(app.Stderr().find("Failed to create key Software\\Norvane\\Swatchly."), std::string::npos)
+        << app.Stderr();
+    app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+    const std::string box = Sh("timeout 5 xdotool search --sync --all --onlyvisible --pid " + std::to_string(app.Pid()) +
+                               " --name Swatchly | grep -v " + app.Window() + " | head -1");
+    ASSERT_FALSE(box.empty()) << "the failed save is shown";
+    Sh("xdotool key --window " + box.substr(0, box.find('\n')) + " Return");
+    const int status = app.WaitExit();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, -1) << "the program ends";
+    std::filesystem::remove_all(parent);
+}
