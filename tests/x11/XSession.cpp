@@ -22,6 +22,7 @@ xcb_connection_t* connection = nullptr;
 xcb_screen_t* screen = nullptr;
 xcb_pixmap_t background = 0;
 xcb_gcontext_t gc = 0;
+XServer* current = nullptr;
 
 void Connect()
 {
@@ -47,7 +48,7 @@ void Connect()
 
 } // namespace
 
-XServer::XServer(int width, int height) : width_(width), height_(height)
+XServer::XServer(int width, int height, int depth) : width_(width), height_(height)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -56,7 +57,7 @@ XServer::XServer(int width, int height) : width_(width), height_(height)
     if (pid_ == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
@@ -75,10 +76,13 @@ XServer::XServer(int width, int height) : width_(width), height_(height)
         throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
     display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
+    current = this;
 }
 
 XServer::~XServer()
 {
+    if (current == this)
+        current = nullptr;
     if (connection) {
         xcb_disconnect(connection);
         connection = nullptr;
@@ -91,6 +95,8 @@ XServer::~XServer()
 
 XServer& Server()
 {
+    if (current)
+        return *current;
     static XServer server(1024, 768);
     return server;
 }

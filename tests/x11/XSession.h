@@ -19,7 +19,7 @@ struct Rgb {
 
 class XServer {
 public:
-    XServer(int width, int height);
+    XServer(int width, int height, int depth = 24);
     ~XServer();
     const std::string& Display() const { return display_; }
     int Width() const { return width_; }
@@ -31,7 +31,7 @@ private:
     int width_, height_;
 };
 
-// The one server of this test process, started on first use.
+// The server the tests talk to: the newest one alive, else a 1024 x 768 x 24 one started on first use.
 XServer& Server();
 
 // Runs a shell command on the test display; returns its standard output. Only fixed command texts
