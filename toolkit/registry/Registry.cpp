@@ -203,6 +203,27 @@ void CountReplacement()
 
 using namespace toolkit::registry;
 
+namespace {
+// What opening and creating share: the parent key, the full path below it, and the store read afresh.
+LONG Locate(State& s, HKEY hKey, const char* lpSubKey, OpenedKey& key, std::string& path)
+{
+    if (LONG e = Resolve(s, hKey, key))
+        return e;
+    if (LONG e = Join(key.Path, lpSubKey, path))
+        return e;
+    Reload(s, key.Paths);
+    return ERROR_SUCCESS;
+}
+
+// An open key that was opened with the access the call needs.
+LONG ResolveFor(State& s, HKEY hKey, REGSAM access, OpenedKey& key)
+{
+    if (LONG e = Resolve(s, hKey, key))
+        return e;
+    return (key.Access & access) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+} // namespace
+
 LONG RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired, HKEY* phkResult)
 {
     if (!phkResult)
@@ -211,12 +232,9 @@ LONG RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*ulOptions*/, REGSAM 
     State& s = Registry();
     std::lock_guard<std::mutex> guard(s.Mutex);
     OpenedKey key;
-    if (LONG e = Resolve(s, hKey, key))
-        return e;
     std::string path;
-    if (LONG e = Join(key.Path, lpSubKey, path))
+    if (LONG e = Locate(s, hKey, lpSubKey, key, path))
         return e;
-    Reload(s, key.Paths);
     if (!KeyExists(s.Cache.Keys, path))
         return ERROR_FILE_NOT_FOUND;
     if ((samDesired & kWriteAccess) && !CanWrite(s, key.Paths))
@@ -237,12 +255,9 @@ LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*Reserved*/, char* 
     State& s = Registry();
     std::lock_guard<std::mutex> guard(s.Mutex);
     OpenedKey key;
-    if (LONG e = Resolve(s, hKey, key))
-        return e;
     std::string path;
-    if (LONG e = Join(key.Path, lpSubKey, path))
+    if (LONG e = Locate(s, hKey, lpSubKey, key, path))
         return e;
-    Reload(s, key.Paths);
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (KeyExists(s.Cache.Keys, path)) {
         if ((samDesired & kWriteAccess) && !CanWrite(s, key.Paths))
@@ -302,10 +317,8 @@ LONG RegQueryValueExA(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWO
     State& s = Registry();
     std::lock_guard<std::mutex> guard(s.Mutex);
     OpenedKey key;
-    if (LONG e = Resolve(s, hKey, key))
+    if (LONG e = ResolveFor(s, hKey, KEY_QUERY_VALUE, key))
         return e;
-    if (!(key.Access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (lpReserved || (lpData && !lpcbData))
         return ERROR_INVALID_PARAMETER;
     EnsureCache(s, key.Paths);
@@ -334,10 +347,8 @@ LONG RegSetValueExA(HKEY hKey, const char* lpValueName, DWORD /*Reserved*/, DWOR
     State& s = Registry();
     std::lock_guard<std::mutex> guard(s.Mutex);
     OpenedKey key;
-    if (LONG e = Resolve(s, hKey, key))
+    if (LONG e = ResolveFor(s, hKey, KEY_SET_VALUE, key))
         return e;
-    if (!(key.Access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::string name = lpValueName ? lpValueName : "";
     if (name.size() > kMaxValueNameLength || !IsPrintableName(name) || (!lpData && cbData > 0))
         return ERROR_INVALID_PARAMETER;
@@ -362,10 +373,8 @@ LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpRese
     State& s = Registry();
     std::lock_guard<std::mutex> guard(s.Mutex);
     OpenedKey key;
-    if (LONG e = Resolve(s, hKey, key))
+    if (LONG e = ResolveFor(s, hKey, KEY_QUERY_VALUE, key))
         return e;
-    if (!(key.Access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (lpReserved || (lpClass && !lpcchClass))
         return ERROR_INVALID_PARAMETER;
     if (lpClass) { // keys here have no class: the empty text
