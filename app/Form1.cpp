@@ -113,15 +113,14 @@ Form1::Form1() : Form("Form1")
     }
     Label2[1].MouseIcon = LoadResPicture("hand");
 
-    for (Control* c : {static_cast<Control*>(&Shrunk), static_cast<Control*>(&Expand), static_cast<Control*>(&Line1),
-                       static_cast<Control*>(&Line2), static_cast<Control*>(&Line3), static_cast<Control*>(&Line4),
-                       static_cast<Control*>(&Shape2), static_cast<Control*>(&tG), static_cast<Control*>(&tB),
-                       static_cast<Control*>(&tR), static_cast<Control*>(&picEnlarge),
-                       static_cast<Control*>(&Picture2), static_cast<Control*>(&Image1[0]),
-                       static_cast<Control*>(&Copy), static_cast<Control*>(&Image1[1]),
-                       static_cast<Control*>(&Image1[2]), static_cast<Control*>(&ZoomBut[0]),
-                       static_cast<Control*>(&ZoomBut[1]), static_cast<Control*>(&ZoomTime),
-                       static_cast<Control*>(&About)})
+    for (Control* c :
+         {static_cast<Control*>(&Shrunk),    static_cast<Control*>(&Expand),     static_cast<Control*>(&Line1),
+          static_cast<Control*>(&Line2),     static_cast<Control*>(&Line3),      static_cast<Control*>(&Line4),
+          static_cast<Control*>(&Shape2),    static_cast<Control*>(&tG),         static_cast<Control*>(&tB),
+          static_cast<Control*>(&tR),        static_cast<Control*>(&picEnlarge), static_cast<Control*>(&Picture2),
+          static_cast<Control*>(&Image1[0]), static_cast<Control*>(&Copy),       static_cast<Control*>(&Image1[1]),
+          static_cast<Control*>(&Image1[2]), static_cast<Control*>(&ZoomBut[0]), static_cast<Control*>(&ZoomBut[1]),
+          static_cast<Control*>(&ZoomTime),  static_cast<Control*>(&About)})
         Add(*c);
     for (Label& l : Label2)
         Add(l, &About);
@@ -160,10 +159,10 @@ void Form1::Form_Load()
     Height = 1200;
     About.Left = 0;
     About.Top = 0;
-    for (Control* c : {static_cast<Control*>(&Image1[0]), static_cast<Control*>(&Copy), static_cast<Control*>(&Image1[1]),
-                       static_cast<Control*>(&Image1[2]), static_cast<Control*>(&ZoomBut[1]),
-                       static_cast<Control*>(&ZoomBut[0]), static_cast<Control*>(&Picture2),
-                       static_cast<Control*>(&picEnlarge)})
+    for (Control* c :
+         {static_cast<Control*>(&Image1[0]), static_cast<Control*>(&Copy), static_cast<Control*>(&Image1[1]),
+          static_cast<Control*>(&Image1[2]), static_cast<Control*>(&ZoomBut[1]), static_cast<Control*>(&ZoomBut[0]),
+          static_cast<Control*>(&Picture2), static_cast<Control*>(&picEnlarge)})
         c->MouseIcon = Label2[1].MouseIcon.Get();
     Reg = std::make_unique<CRegistry>();
     LoadSettings();

@@ -2,10 +2,7 @@
 
 #include "toolkit/Error.h"
 
-CRegistry::~CRegistry()
-{
-    CloseKey();
-}
+CRegistry::~CRegistry() { CloseKey(); }
 
 void CRegistry::OpenKey(HKEY Section, std::string& strKey, std::int16_t blnCreateNew)
 {
@@ -43,8 +40,8 @@ std::string CRegistry::ReadValue(const std::string& strValueName)
     std::string buffer(255, ' ');
     DWORD size = 255;
     DWORD type = 0;
-    if (RegQueryValueExA(hKey, strValueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                         &size) != ERROR_SUCCESS)
+    if (RegQueryValueExA(hKey, strValueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+        ERROR_SUCCESS)
         return {};
     if (size == 0)
         return {};
@@ -69,8 +66,7 @@ void CRegistry::RefreshKeyInfo()
     std::string classBuffer(255, ' ');
     DWORD classLength = 255;
     if (RegQueryInfoKeyA(hKey, classBuffer.data(), &classLength, nullptr, &SubKeys, &MaxSubKeyLen, &MaxClassLen,
-                         &Values, &MaxValueNameLen, &MaxValueLen, &SecurityDescriptor,
-                         &LastWriteTime) != ERROR_SUCCESS)
+                         &Values, &MaxValueNameLen, &MaxValueLen, &SecurityDescriptor, &LastWriteTime) != ERROR_SUCCESS)
         toolkit::Raise(ErrorNumber, "CRegistry:RefreshKeyInfo", "Failed to retrieve key information.");
     ClassName = classBuffer.substr(0, classLength);
 }

@@ -23,10 +23,7 @@ int DigitValue(char c)
     return (c | 0x20) - 'a' + 10;
 }
 
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // A number at the start of s; pos ends after it. &H and &O give the platform's integer types: up
 // to 16 bits as a 16-bit integer, up to 32 bits as a 32-bit one, so &HFFFF is -1.
@@ -176,10 +173,7 @@ std::optional<std::int16_t> TextToBoolean(std::string_view text)
     return n.Value != 0 ? -1 : 0;
 }
 
-std::string BooleanToText(std::int16_t value)
-{
-    return value != 0 ? "True" : "False";
-}
+std::string BooleanToText(std::int16_t value) { return value != 0 ? "True" : "False"; }
 
 std::optional<std::int16_t> ZFactFromText(std::string_view text)
 {

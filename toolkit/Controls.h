@@ -47,7 +47,9 @@ public:
 // A property that tells its control's peer when it changes.
 template <class T> class Property {
 public:
-    Property(Notifier* owner, unsigned what, T initial = T{}) : owner_(owner), what_(what), value_(std::move(initial)) {}
+    Property(Notifier* owner, unsigned what, T initial = T{}) : owner_(owner), what_(what), value_(std::move(initial))
+    {
+    }
     Property(const Property&) = delete;
     Property& operator=(const Property& other) { return *this = other.value_; }
     Property& operator=(const T& value)
@@ -84,7 +86,12 @@ PictureRef LoadResPicture(const std::string& name);
 enum MousePointerConstants : int { vbDefault = 0, vbArrow = 1, vbCustom = 99 };
 enum ScaleModeConstants : int { vbTwips = 1, vbPixels = 3 };
 enum AlignmentConstants : int { vbLeftJustify = 0, vbRightJustify = 1, vbCenter = 2 };
-enum UnloadModeConstants : std::int16_t { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3 };
+enum UnloadModeConstants : std::int16_t {
+    vbFormControlMenu = 0,
+    vbFormCode = 1,
+    vbAppWindows = 2,
+    vbAppTaskManager = 3
+};
 
 enum class Kind { Form, PictureBox, TextBox, Image, Label, Shape, Line, Timer };
 
@@ -99,7 +106,7 @@ public:
 
     const Kind kind;
     const std::string Name;
-    const int Index; // -1 when not part of a control array
+    const int Index;              // -1 when not part of a control array
     Control* Container = nullptr; // nullptr: the window itself
 
     // In the container's scale; the window and every container here use twips.
@@ -205,7 +212,7 @@ class Shape : public Control {
 public:
     explicit Shape(std::string name, int index = -1);
     Property<COLORREF> FillColor{this, ChangeLook, RGB(0, 0, 0)};
-    Property<int> FillStyle{this, ChangeLook, 0}; // 0: solid
+    Property<int> FillStyle{this, ChangeLook, 0};   // 0: solid
     Property<int> BorderStyle{this, ChangeLook, 0}; // 0: no outline
 };
 
@@ -224,7 +231,7 @@ class Timer : public Control {
 public:
     explicit Timer(std::string name, int index = -1);
     Property<int> Interval{this, ChangeTimer, 0}; // milliseconds
-    std::function<void()> Tick; // the Timer event
+    std::function<void()> Tick;                   // the Timer event
 };
 
 // The top-level window: borderless, top-most, out of the task bar.

@@ -34,8 +34,7 @@ std::string StoredBytes(HKEY key, const char* name)
         return "<missing>";
     std::string bytes(size, '?');
     DWORD type = 0;
-    EXPECT_EQ(RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     return bytes;
 }
@@ -104,8 +103,8 @@ TEST_F(CRegistryTest, FailuresRaiseTheirNumberSourceAndDescriptionAndLeaveTheIns
 
 TEST_F(CRegistryTest, ValuesAreStoredWithTheirNulAndReadThroughA255ByteBuffer)
 {
-    const std::string fits(254, 'x');      // 255 bytes with its NUL
-    const std::string tooLong(255, 'y');   // 256 bytes with its NUL
+    const std::string fits(254, 'x');    // 255 bytes with its NUL
+    const std::string tooLong(255, 'y'); // 256 bytes with its NUL
     std::string path = "Software\\Norvane\\Swatchly";
     {
         CRegistry reg;

@@ -28,16 +28,13 @@ const char* const kSwatchly = "Software\\Norvane\\Swatchly";
 HKEY Create(HKEY root, const char* path, DWORD* disposition = nullptr)
 {
     HKEY key = nullptr;
-    LONG result = RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                                  disposition);
+    LONG result =
+        RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, disposition);
     EXPECT_EQ(result, ERROR_SUCCESS) << path;
     return key;
 }
 
-LONG Open(HKEY root, const char* path, HKEY* key)
-{
-    return RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, key);
-}
+LONG Open(HKEY root, const char* path, HKEY* key) { return RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, key); }
 
 LONG Set(HKEY key, const std::string& name, const std::string& data, DWORD type = REG_SZ)
 {
@@ -59,10 +56,7 @@ std::optional<std::string> Get(HKEY key, const std::string& name, DWORD* type = 
     return data;
 }
 
-std::string Sz(const std::string& text)
-{
-    return text + '\0';
-}
+std::string Sz(const std::string& text) { return text + '\0'; }
 
 ino_t InodeOf(const std::string& path)
 {
@@ -130,8 +124,7 @@ TEST(FileRegistry, NamesAndValuesThatNeedEscapingComeBackFromTheFileUnchanged)
         {"binary", kRegBinary, std::string("\x00\x01\xfe\xff", 4)},
         {"number", kRegDword, std::string("\x78\x56\x34\x12", 4)},
     };
-    const std::vector<std::string> keys = {"Software\\Norvane\\Swatchly",
-                                           "Software\\Odd [key] \"q\" caf\xe9",
+    const std::vector<std::string> keys = {"Software\\Norvane\\Swatchly", "Software\\Odd [key] \"q\" caf\xe9",
                                            "Software\\..\\..\\etc/passwd"};
     ConfigHome home;
     for (const std::string& path : keys) {
@@ -186,8 +179,8 @@ TEST(FileRegistry, ReadsTheFormsOfAnEditorExport)
         HKEY key = nullptr;
         ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &key), ERROR_SUCCESS);
         EXPECT_EQ(Get(key, ""), Sz("default"));
-        EXPECT_EQ(Get(key, "TOP"), Sz("7680"));          // names compare without regard to case
-        EXPECT_EQ(Get(key, "Wide"), Sz("A\xe9?"));        // a character outside the code page reads as '?'
+        EXPECT_EQ(Get(key, "TOP"), Sz("7680"));    // names compare without regard to case
+        EXPECT_EQ(Get(key, "Wide"), Sz("A\xe9?")); // a character outside the code page reads as '?'
         EXPECT_EQ(Get(key, "Number"), std::string("\x78\x56\x34\x12"));
         EXPECT_EQ(Get(key, "Bytes"), std::string("\x01\xff"));
         RegCloseKey(key);
@@ -270,8 +263,7 @@ TEST(FileRegistry, CreateFailsWhenTheStoreCannotBeWrittenAndTouchesNothing)
         ConfigHome home;
         ConfigHome::Write(home.StoreDir(), "mine");
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
+        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
                   ERROR_ACCESS_DENIED);
         EXPECT_EQ(key, nullptr);
         EXPECT_EQ(ConfigHome::Read(home.StoreDir()), "mine");
@@ -282,8 +274,7 @@ TEST(FileRegistry, CreateFailsWhenTheStoreCannotBeWrittenAndTouchesNothing)
         std::filesystem::create_directories(home.StoreFile());
         testing::internal::CaptureStderr();
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
+        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
                   ERROR_ACCESS_DENIED);
         EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
         EXPECT_TRUE(std::filesystem::is_directory(home.StoreFile()));
@@ -297,8 +288,8 @@ TEST(FileRegistry, CreateFailsWhenTheStoreCannotBeWrittenAndTouchesNothing)
         chmod(home.StoreDir().c_str(), 0555);
         int result = RunUnprivileged(home.Root(), [] {
             HKEY key = nullptr;
-            bool ok = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvane\\Other", 0, nullptr, 0,
-                                      KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_ACCESS_DENIED;
+            bool ok = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvane\\Other", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                      nullptr, &key, nullptr) == ERROR_ACCESS_DENIED;
             // Write access to the existing key is refused too; reading it is not.
             ok = ok && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, KEY_ALL_ACCESS, &key) == ERROR_ACCESS_DENIED;
             ok = ok && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, 0x20019 /* read */, &key) == ERROR_SUCCESS;

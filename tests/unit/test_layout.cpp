@@ -11,8 +11,14 @@ struct Look {
 };
 Look Of(Form1& f)
 {
-    return {f.tR.Width, f.tR.Height, f.tR.FontSize, f.Width, f.Picture.Get()->Name, f.Image1[0].ToolTipText,
-            f.Image1[2].ToolTipText, f.ZoomTime.Enabled != 0};
+    return {f.tR.Width,
+            f.tR.Height,
+            f.tR.FontSize,
+            f.Width,
+            f.Picture.Get()->Name,
+            f.Image1[0].ToolTipText,
+            f.Image1[2].ToolTipText,
+            f.ZoomTime.Enabled != 0};
 }
 } // namespace
 

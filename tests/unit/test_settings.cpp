@@ -36,8 +36,8 @@ protected:
         ASSERT_TRUE(hl::Result().ended);
     }
 };
-const std::map<std::string, std::string> Saved{{"Top", "1500"}, {"Left", "3000"}, {"Dmode", "True"}, {"ZFact", "15"},
-                                               {"Zoom", "False"}};
+const std::map<std::string, std::string> Saved{
+    {"Top", "1500"}, {"Left", "3000"}, {"Dmode", "True"}, {"ZFact", "15"}, {"Zoom", "False"}};
 } // namespace
 
 TEST_F(Settings, FirstRunUsesTheDefaultsAndTheExitWritesAllFive)
@@ -59,9 +59,9 @@ TEST_F(Settings, ASecondRunComesBackAsTheFirstWasLeft)
     Launch();
     form->Left = 3000;
     form->Top = 1500;
-    Click(form->Image1[0]); // hexadecimal
+    Click(form->Image1[0]);  // hexadecimal
     Click(form->ZoomBut[0]); // 15
-    Click(form->Image1[2]); // compact
+    Click(form->Image1[2]);  // compact
     Exit();
     EXPECT_EQ(Stored(), Saved);
 
@@ -88,11 +88,16 @@ TEST_F(Settings, StoredTextsAndWhatEachRestores)
         float left; // then Left, though sound, goes there too
     };
     const Case cases[] = {
-        {std::nullopt, Default, 10, 5760, 3000}, {"", Default, 10, 5760, 3000},
-        {"true", -1, 10, 0, 3000},               {" FALSE ", 0, 10, 0, 3000},
-        {"1", -1, 1, 1, 3000},                   {"yes", Default, 10, 0, 3000},
-        {"7", -1, 7, 7, 3000},                   {"7.5", -1, 8, 7.5f, 3000},
-        {"99999", -1, 10, 5760, 7680},           {"-1e9", -1, 10, 5760, 7680},
+        {std::nullopt, Default, 10, 5760, 3000},
+        {"", Default, 10, 5760, 3000},
+        {"true", -1, 10, 0, 3000},
+        {" FALSE ", 0, 10, 0, 3000},
+        {"1", -1, 1, 1, 3000},
+        {"yes", Default, 10, 0, 3000},
+        {"7", -1, 7, 7, 3000},
+        {"7.5", -1, 8, 7.5f, 3000},
+        {"99999", -1, 10, 5760, 7680},
+        {"-1e9", -1, 10, 5760, 7680},
         {std::string(1000, '1'), Default, 10, 5760, 3000},
     };
     const std::map<std::string, std::string> sound{

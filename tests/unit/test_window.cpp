@@ -37,9 +37,8 @@ TEST_F(Started, FirstStartState)
 
 TEST_F(Started, EveryClickableRegionShowsTheHandCursor)
 {
-    Control* clickable[] = {&form->Image1[0], &form->Copy,     &form->Image1[1], &form->Image1[2],
-                            &form->ZoomBut[0], &form->ZoomBut[1], &form->Picture2,  &form->picEnlarge,
-                            &form->Label2[1]};
+    Control* clickable[] = {&form->Image1[0],  &form->Copy,     &form->Image1[1],  &form->Image1[2], &form->ZoomBut[0],
+                            &form->ZoomBut[1], &form->Picture2, &form->picEnlarge, &form->Label2[1]};
     for (Control* c : clickable) {
         SCOPED_TRACE(c->Name + std::to_string(c->Index));
         EXPECT_EQ(c->MousePointer, vbCustom);

@@ -64,7 +64,8 @@ TEST(RealAbout, DraggingTheBackgroundMovesTheWindowWithThePointer)
     EXPECT_TRUE(WaitFor([&] {
         const Geometry g = app.WindowGeometry();
         return g.x == before.x + 30 && g.y == before.y + 24;
-    })) << app.WindowGeometry().x << "," << app.WindowGeometry().y;
+    })) << app.WindowGeometry().x
+        << "," << app.WindowGeometry().y;
 }
 
 TEST(RealAbout, InHexModeAClickOnTheBackgroundCopiesTheCode)
@@ -94,15 +95,16 @@ TEST(RealAbout, PanelOpensLaunchesTheOpenerAndClosesBackToTheView)
     ASSERT_TRUE(WaitFor([&] { return opener.Calls().size() == 2; }));
     app.ClickAt(120, 68);
     ASSERT_TRUE(WaitFor([&] { return opener.Calls().size() == 3; }));
-    EXPECT_EQ(opener.Calls(), (std::vector<std::string>{"1:https://norvane.example/swatchly/",
-                                                        "1:mailto:support@norvane.example",
-                                                        "1:https://norvane.example/swatchly/"}));
+    EXPECT_EQ(opener.Calls(),
+              (std::vector<std::string>{"1:https://norvane.example/swatchly/", "1:mailto:support@norvane.example",
+                                        "1:https://norvane.example/swatchly/"}));
     EXPECT_EQ(WindowPixels(app), about) << "the panel stays open";
 
     app.ClickAt(73, 67); // okay
     const Geometry g = app.WindowGeometry();
-    EXPECT_TRUE(WaitFor([&] { return PixelAt(g.x + 76 + 10, g.y + 6 + 20) == (Rgb{30, 60, 90}); }))
-        << "the zoom view is drawn again";
+    EXPECT_TRUE(WaitFor([&] {
+        return PixelAt(g.x + 76 + 10, g.y + 6 + 20) == (Rgb{30, 60, 90});
+    })) << "the zoom view is drawn again";
     EXPECT_TRUE(app.Running());
 }
 
@@ -114,12 +116,13 @@ TEST(RealAbout, WithoutAnOpenerThePickerShowsTheErrorAndGoesOn)
     app.ClickAt(at::ZoomView.x, at::ZoomView.y);
     app.ClickAt(120, 68); // web
     // The message box is a window of its own; dismiss it as a user would.
-    const std::string box = Sh("timeout 5 xdotool search --sync --all --onlyvisible --pid " + std::to_string(app.Pid()) +
-                               " --name Swatchly | grep -v " + app.Window() + " | head -1");
+    const std::string box = Sh("timeout 5 xdotool search --sync --all --onlyvisible --pid " +
+                               std::to_string(app.Pid()) + " --name Swatchly | grep -v " + app.Window() + " | head -1");
     EXPECT_FALSE(box.empty()) << "no message box";
     const std::string id = box.substr(0, box.find('\n'));
     Sh("xdotool key --window " + id + " Return");
-    EXPECT_TRUE(WaitFor([&] { return Sh("xdotool search --onlyvisible --name Swatchly").find(id) == std::string::npos; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return Sh("xdotool search --onlyvisible --name Swatchly").find(id) == std::string::npos; }));
     ASSERT_TRUE(app.Running());
     app.ClickAt(73, 67); // okay: the picker still answers
     const Geometry g = app.WindowGeometry();

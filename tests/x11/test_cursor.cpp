@@ -19,8 +19,7 @@ Shown CurrentCursor()
 {
     xcb_connection_t* c = xcb_connect(Server().Display().c_str(), nullptr);
     Shown shown;
-    xcb_xfixes_query_version_reply_t* v =
-        xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr);
+    xcb_xfixes_query_version_reply_t* v = xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr);
     std::free(v);
     if (xcb_xfixes_get_cursor_image_reply_t* r =
             xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr)) {
@@ -39,8 +38,8 @@ TEST(RealCursor, EveryClickableRegionShowsTheHandAndTheBackgroundDoesNot)
     FillRoot({0, 0, 0});
     Program app;
     const Geometry g = app.WindowGeometry();
-    for (at::Pt p : {at::ModeGlyph, at::CopyGlyph, at::ExitGlyph, at::ZoomGlyph, at::Preview, at::ZoomView,
-                     at::ZoomOut, at::ZoomIn}) {
+    for (at::Pt p : {at::ModeGlyph, at::CopyGlyph, at::ExitGlyph, at::ZoomGlyph, at::Preview, at::ZoomView, at::ZoomOut,
+                     at::ZoomIn}) {
         MovePointer(g.x + p.x, g.y + p.y);
         EXPECT_TRUE(WaitFor([] { return IsHand(CurrentCursor()); })) << p.x << "," << p.y;
     }

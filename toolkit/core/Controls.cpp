@@ -74,9 +74,9 @@ void PictureBox::Cls()
 void PictureBox::Line(float x1, float y1, float x2, float y2)
 {
     const float scale = ScaleMode == vbPixels ? 1.0f : 1.0f / TwipsPerPixel;
-    gdi::DrawLine(MutableDrawing(), static_cast<int>(std::lround(x1 * scale)), static_cast<int>(std::lround(y1 * scale)),
-                  static_cast<int>(std::lround(x2 * scale)), static_cast<int>(std::lround(y2 * scale)), ForeColor,
-                  DrawMode);
+    gdi::DrawLine(MutableDrawing(), static_cast<int>(std::lround(x1 * scale)),
+                  static_cast<int>(std::lround(y1 * scale)), static_cast<int>(std::lround(x2 * scale)),
+                  static_cast<int>(std::lround(y2 * scale)), ForeColor, DrawMode);
     DrawingChanged();
 }
 

@@ -84,10 +84,11 @@ protected:
                                                : box_.Alignment == vbRightJustify ? Qt::AlignRight
                                                                                   : Qt::AlignLeft));
             const QColor back = ColourOf(box_.BackColor), fore = ColourOf(box_.ForeColor);
-            edit->setStyleSheet(QStringLiteral("QLineEdit { border: %1; padding: 0px; margin: 0px;"
-                                               " background: %2; color: %3; }")
-                                    .arg(box_.BorderStyle == 0 ? QStringLiteral("none") : QStringLiteral("1px solid black"),
-                                         back.name(), fore.name()));
+            edit->setStyleSheet(
+                QStringLiteral("QLineEdit { border: %1; padding: 0px; margin: 0px;"
+                               " background: %2; color: %3; }")
+                    .arg(box_.BorderStyle == 0 ? QStringLiteral("none") : QStringLiteral("1px solid black"),
+                         back.name(), fore.name()));
         }
     }
 
@@ -127,7 +128,10 @@ private:
 };
 } // namespace
 
-QColor ColourOf(COLORREF c) { return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)); }
+QColor ColourOf(COLORREF c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
 
 // Points are taken at 96 dots per inch whatever the display claims, so the captions fit the skin.
 int FontPixels(float points) { return std::max(1, static_cast<int>(std::lround(points * 96.0f / 72.0f))); }
@@ -139,7 +143,8 @@ QPixmap PixmapFor(const PictureRef& picture)
         return {};
     auto it = cache.find(picture->Name);
     if (it == cache.end())
-        it = cache.emplace(picture->Name, QPixmap(QStringLiteral(":/resources/%1.png").arg(Latin1(picture->Name)))).first;
+        it = cache.emplace(picture->Name, QPixmap(QStringLiteral(":/resources/%1.png").arg(Latin1(picture->Name))))
+                 .first;
     return it->second;
 }
 
@@ -167,8 +172,10 @@ QCursor CursorFor(const Control& control)
                 if (qGray(p) < 128)
                     ink.setPixel(x, y, 1);
             }
-        it = cache.emplace(icon->Name, QCursor(QBitmap::fromImage(ink), QBitmap::fromImage(mask), icon->HotX, icon->HotY))
-                 .first;
+        it =
+            cache
+                .emplace(icon->Name, QCursor(QBitmap::fromImage(ink), QBitmap::fromImage(mask), icon->HotX, icon->HotY))
+                .first;
     }
     return it->second;
 }
@@ -256,15 +263,15 @@ void PictureWidget::paintEvent(QPaintEvent*)
             auto* line = reinterpret_cast<QRgb*>(frame_.scanLine(y));
             for (int x = 0; x < s.Width; ++x) {
                 const COLORREF c = s.At(x, y);
-                line[x] = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+                line[x] = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                               static_cast<int>((c >> 16) & 0xFF));
             }
         }
         p.drawImage(0, 0, frame_);
     }
 }
 
-FormWidget::FormWidget(Form& form)
-    : PointerWidget(form, nullptr), form_(form)
+FormWidget::FormWidget(Form& form) : PointerWidget(form, nullptr), form_(form)
 {
     setWindowFlags(Qt::Window | Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_QuitOnClose, false);

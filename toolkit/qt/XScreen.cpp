@@ -106,7 +106,8 @@ bool XScreen::Read(int x, int y, int w, int h, COLORREF* out)
     const std::uint8_t* data = xcb_get_image_data(reply);
     const int bytes = bitsPerPixel_ / 8;
     const int stride = ((w * bitsPerPixel_ + scanlinePad_ - 1) / scanlinePad_) * scanlinePad_ / 8;
-    const bool standard = bytes == 4 && !msbFirst_ && masks_[0] == 0xFF0000u && masks_[1] == 0xFF00u && masks_[2] == 0xFFu;
+    const bool standard =
+        bytes == 4 && !msbFirst_ && masks_[0] == 0xFF0000u && masks_[1] == 0xFF00u && masks_[2] == 0xFFu;
     if (xcb_get_image_data_length(reply) < stride * h || bytes == 0) {
         std::free(reply);
         return false;
@@ -191,9 +192,9 @@ void XScreen::MarkUtilityWindow(std::uint32_t window)
     if (!connection_)
         return;
     const xcb_atom_t state = Atom(connection_, "_NET_WM_STATE");
-    const xcb_atom_t atoms[] = {Atom(connection_, "_NET_WM_STATE_ABOVE"), Atom(connection_, "_NET_WM_STATE_STAYS_ON_TOP"),
-                                Atom(connection_, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                Atom(connection_, "_NET_WM_STATE_SKIP_PAGER")};
+    const xcb_atom_t atoms[] = {
+        Atom(connection_, "_NET_WM_STATE_ABOVE"), Atom(connection_, "_NET_WM_STATE_STAYS_ON_TOP"),
+        Atom(connection_, "_NET_WM_STATE_SKIP_TASKBAR"), Atom(connection_, "_NET_WM_STATE_SKIP_PAGER")};
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 4, atoms);
     xcb_flush(connection_);
 }

@@ -7,9 +7,8 @@ namespace toolkit::registry {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kRoots = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
-                                                     "HKEY_LOCAL_MACHINE", "HKEY_USERS",
-                                                     "HKEY_CURRENT_CONFIG"};
+constexpr std::array<std::string_view, 5> kRoots = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
+                                                    "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
 
 // A REG_SZ longer than this is written as hex, which wraps, so no line comes near the reader's limit.
 constexpr std::size_t kMaxQuotedData = 32768;
@@ -23,10 +22,7 @@ char FoldChar(unsigned char c)
     return static_cast<char>(c);
 }
 
-bool IsTextCodePoint(char32_t cp)
-{
-    return cp == '\t' || cp == '\n' || cp == '\r' || (cp >= 0x20 && cp != 0x7F);
-}
+bool IsTextCodePoint(char32_t cp) { return cp == '\t' || cp == '\n' || cp == '\r' || (cp >= 0x20 && cp != 0x7F); }
 
 int HexDigit(char c)
 {
@@ -89,8 +85,7 @@ Decoded Decode(std::string_view raw)
 {
     Decoded d;
     d.Text.reserve(raw.size());
-    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF &&
-        static_cast<unsigned char>(raw[1]) == 0xFE) {
+    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE) {
         if (raw.size() % 2 != 0) {
             d.Error = "odd number of bytes in UTF-16 text";
             return d;
@@ -185,10 +180,7 @@ void AppendQuoted(std::string& out, std::string_view latin1)
     out.push_back('"');
 }
 
-bool IsTextType(DWORD type)
-{
-    return type == REG_SZ || type == kRegExpandSz || type == kRegMultiSz;
-}
+bool IsTextType(DWORD type) { return type == REG_SZ || type == kRegExpandSz || type == kRegMultiSz; }
 
 bool IsQuotable(const Value& v)
 {

@@ -189,15 +189,9 @@ LONG Save(State& s, const std::optional<StorePaths>& paths, const std::vector<Pe
 
 } // namespace
 
-Counters ReadCounters()
-{
-    return Counters{Registry().CloseCalls.load(), Registry().FileReplacements.load()};
-}
+Counters ReadCounters() { return Counters{Registry().CloseCalls.load(), Registry().FileReplacements.load()}; }
 
-void CountReplacement()
-{
-    ++Registry().FileReplacements;
-}
+void CountReplacement() { ++Registry().FileReplacements; }
 
 } // namespace toolkit::registry
 
@@ -246,8 +240,7 @@ LONG RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*ulOptions*/, REGSAM 
 }
 
 LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*Reserved*/, char* /*lpClass*/, DWORD /*dwOptions*/,
-                     REGSAM samDesired, const void* /*lpSecurityAttributes*/, HKEY* phkResult,
-                     DWORD* lpdwDisposition)
+                     REGSAM samDesired, const void* /*lpSecurityAttributes*/, HKEY* phkResult, DWORD* lpdwDisposition)
 {
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
@@ -300,10 +293,9 @@ LONG RegCloseKey(HKEY hKey)
         return ERROR_INVALID_HANDLE;
     OpenedKey key = std::move(it->second);
     s.Handles.erase(it);
-    auto mine = std::stable_partition(s.Pending.begin(), s.Pending.end(),
-                                      [id = reinterpret_cast<std::uintptr_t>(hKey)](const PendingWrite& w) {
-                                          return w.Handle != id;
-                                      });
+    auto mine = std::stable_partition(
+        s.Pending.begin(), s.Pending.end(),
+        [id = reinterpret_cast<std::uintptr_t>(hKey)](const PendingWrite& w) { return w.Handle != id; });
     std::vector<PendingWrite> writes(std::make_move_iterator(mine), std::make_move_iterator(s.Pending.end()));
     s.Pending.erase(mine, s.Pending.end());
     if (writes.empty())
@@ -366,9 +358,8 @@ LONG RegSetValueExA(HKEY hKey, const char* lpValueName, DWORD /*Reserved*/, DWOR
 }
 
 LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpReserved, DWORD* lpcSubKeys,
-                      DWORD* lpcbMaxSubKeyLen, DWORD* lpcbMaxClassLen, DWORD* lpcValues,
-                      DWORD* lpcbMaxValueNameLen, DWORD* lpcbMaxValueLen, DWORD* lpcbSecurityDescriptor,
-                      FILETIME* lpftLastWriteTime)
+                      DWORD* lpcbMaxSubKeyLen, DWORD* lpcbMaxClassLen, DWORD* lpcValues, DWORD* lpcbMaxValueNameLen,
+                      DWORD* lpcbMaxValueLen, DWORD* lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime)
 {
     State& s = Registry();
     std::lock_guard<std::mutex> guard(s.Mutex);

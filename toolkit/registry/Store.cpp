@@ -264,8 +264,8 @@ LoadResult LoadStore(const StorePaths& paths)
         result.State = LoadState::SetAside;
         return result;
     }
-    ReportOnce("swatchly: the settings in " + paths.File + " could not be read (" + why +
-               ") nor set aside (" + std::strerror(errno) + "); they are left untouched and will not be saved");
+    ReportOnce("swatchly: the settings in " + paths.File + " could not be read (" + why + ") nor set aside (" +
+               std::strerror(errno) + "); they are left untouched and will not be saved");
     result.State = LoadState::Unreadable;
     return result;
 }

@@ -38,7 +38,7 @@ private:
 };
 
 enum class LoadState {
-    Missing,   // no file yet: an empty store
+    Missing, // no file yet: an empty store
     Loaded,
     SetAside,  // it could not be parsed; it was renamed aside and reported, the store starts empty
     Unreadable // it cannot be read or set aside; reported, and it must never be overwritten
