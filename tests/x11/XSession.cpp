@@ -249,6 +249,32 @@ int Program::WaitExit(int milliseconds)
     return Running() ? -1 : status_;
 }
 
+std::string Program::MessageBox() const
+{
+    std::string box;
+    WaitFor([&] {
+        const std::string found =
+            Sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid_) + " --name Swatchly 2>/dev/null");
+        std::size_t start = 0;
+        for (std::size_t end; (end = found.find('\n', start)) != std::string::npos; start = end + 1)
+            if (const std::string id = found.substr(start, end - start); id != window_)
+                box = id;
+        return !box.empty();
+    });
+    return box;
+}
+
+bool Program::DismissMessageBox(const std::string& box) const
+{
+    // Through XTest at the focused box: a key sent to the box itself is left held down when the box
+    // closes on the press, and the held key then closes the next box at once.
+    Sh("xdotool windowfocus " + box + " 2>/dev/null; xdotool key Return; xdotool keyup Return");
+    return WaitFor([&] {
+        return Sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid_) + " --name Swatchly 2>/dev/null")
+                   .find(box) == std::string::npos;
+    });
+}
+
 void Program::Signal(int sig) const { kill(pid_, sig); }
 
 std::string Program::Stderr() const

@@ -70,6 +70,10 @@ public:
     bool Running();
     void Signal(int sig) const;
     pid_t Pid() const { return pid_; }
+    // A message box of the program's, once one is shown; empty if none comes.
+    std::string MessageBox() const;
+    // Dismisses it as a user would, with Return; true once it is gone.
+    bool DismissMessageBox(const std::string& box) const;
     std::string Stderr() const;
 
 private:

@@ -116,13 +116,9 @@ TEST(RealAbout, WithoutAnOpenerThePickerShowsTheErrorAndGoesOn)
     app.ClickAt(at::ZoomView.x, at::ZoomView.y);
     app.ClickAt(120, 68); // web
     // The message box is a window of its own; dismiss it as a user would.
-    const std::string box = Sh("timeout 5 xdotool search --sync --all --onlyvisible --pid " +
-                               std::to_string(app.Pid()) + " --name Swatchly | grep -v " + app.Window() + " | head -1");
-    EXPECT_FALSE(box.empty()) << "no message box";
-    const std::string id = box.substr(0, box.find('\n'));
-    Sh("xdotool key --window " + id + " Return");
-    EXPECT_TRUE(
-        WaitFor([&] { return Sh("xdotool search --onlyvisible --name Swatchly").find(id) == std::string::npos; }));
+    const std::string box = app.MessageBox();
+    ASSERT_FALSE(box.empty()) << "no message box";
+    EXPECT_TRUE(app.DismissMessageBox(box));
     ASSERT_TRUE(app.Running());
     app.ClickAt(73, 67); // okay: the picker still answers
     const Geometry g = app.WindowGeometry();

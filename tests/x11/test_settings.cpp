@@ -87,10 +87,9 @@ TEST(RealSettings, AStoreThatCannotBeWrittenStillStartsAndTheExitSaysWhy)
     EXPECT_NE(app.Stderr().find("Failed to create key Software\\Norvane\\Swatchly."), std::string::npos)
         << app.Stderr();
     app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
-    const std::string box = Sh("timeout 5 xdotool search --sync --all --onlyvisible --pid " +
-                               std::to_string(app.Pid()) + " --name Swatchly | grep -v " + app.Window() + " | head -1");
-    ASSERT_FALSE(box.empty()) << "the failed save is shown";
-    Sh("xdotool key --window " + box.substr(0, box.find('\n')) + " Return");
+    const std::string box = app.MessageBox();
+    ASSERT_FALSE(box.empty()) << "the failed save is shown; running " << app.Running() << ": " << app.Stderr();
+    EXPECT_TRUE(app.DismissMessageBox(box));
     const int status = app.WaitExit();
     EXPECT_NE(status, 0);
     EXPECT_NE(status, -1) << "the program ends";

@@ -37,6 +37,8 @@ void Message(const std::string& text);
 void Fatal(const RaisedError& error);
 // Ends the event loop with this status.
 void Quit(int status);
+// Called when an event is done, before the next one.
+void EventDone();
 // Re-asserts stay-on-top and raises the window (and shows it when asked).
 void RaiseTopMost(Form& form, bool show);
 

@@ -26,6 +26,8 @@ void Dispatch(const std::function<void()>& handler)
     try {
         handler();
         --depth;
+        if (depth == 0)
+            backend::EventDone();
         return;
     } catch (const EndRequest&) {
         --depth;

@@ -235,6 +235,8 @@ void Quit(int status)
 
 void RaiseTopMost(Form&, bool) { ++headless::outcome.raises; }
 
+void EventDone() {}
+
 bool Launch(const std::vector<std::string>& arguments)
 {
     if (headless::outcome.launchFails)

@@ -132,6 +132,8 @@ void Quit(int status)
     QCoreApplication::exit(status);
 }
 
+void EventDone() { qt::FlushGeometry(); }
+
 void RaiseTopMost(Form& form, bool show)
 {
     if (qt::FormPeer* peer = qt::PeerOf(form))

@@ -399,14 +399,14 @@ void FormPeer::Attach()
     }
     form_.SetPeer(this);
     Changed(form_, ~0u);
+    ApplyGeometry();
 }
 
 void FormPeer::Changed(Control&, unsigned what)
 {
-    if (what & ChangeGeometry) {
-        widget_->move(Px(form_.Left), Px(form_.Top));
-        widget_->setFixedSize(std::max(1, form_.PixelWidth()), std::max(1, form_.PixelHeight()));
-    }
+    // A pick move sets Left and then Top: the window moves once, when the event is done.
+    if (what & ChangeGeometry)
+        geometryPending_ = true;
     if (what & ChangeText)
         widget_->setWindowTitle(Latin1(form_.Caption));
     if (what & ChangeLook) {
@@ -420,6 +420,7 @@ void FormPeer::Changed(Control&, unsigned what)
         widget_->setCursor(CursorFor(form_));
     if (what & ChangeVisible) {
         if (form_.Visible != False && !widget_->isVisible()) {
+            ApplyGeometry();
             TheScreen().MarkUtilityWindow(static_cast<std::uint32_t>(widget_->winId()));
             widget_->show();
             widget_->raise();
@@ -428,6 +429,31 @@ void FormPeer::Changed(Control&, unsigned what)
             widget_->hide();
         }
     }
+}
+
+void FormPeer::ApplyGeometry()
+{
+    if (!geometryPending_)
+        return;
+    geometryPending_ = false;
+    const QSize size(std::max(1, form_.PixelWidth()), std::max(1, form_.PixelHeight()));
+    if (widget_->size() != size)
+        widget_->setFixedSize(size);
+    const QPoint place(Px(form_.Left), Px(form_.Top));
+    // The client's own position: moving the widget would ask the server three times for the frame a
+    // borderless window does not have.
+    if (QWindow* window = widget_->windowHandle(); window && widget_->isVisible()) {
+        if (window->position() != place)
+            window->setPosition(place);
+    } else if (widget_->pos() != place) {
+        widget_->move(place);
+    }
+}
+
+void FlushGeometry()
+{
+    for (auto& [form, peer] : FormPeers())
+        peer->ApplyGeometry();
 }
 
 void FormPeer::RaiseTopMost(bool show)

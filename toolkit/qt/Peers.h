@@ -85,12 +85,16 @@ public:
     void Changed(Control& control, unsigned what) override;
     void Attach(); // the peers of every control, then a first sync
     void RaiseTopMost(bool show);
+    void ApplyGeometry();
 
 private:
     Form& form_;
+    bool geometryPending_ = false;
     std::vector<std::unique_ptr<Peer>> peers_;
 };
 
 FormPeer* PeerOf(Form& form);
+// Applies what the last event did to the windows' geometry.
+void FlushGeometry();
 
 } // namespace toolkit::qt
