@@ -1,0 +1,363 @@
+#include "Points.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace xtest {
+// So a failed comparison shows the colours.
+static void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+} // namespace xtest
+
+using namespace xtest;
+
+namespace {
+
+constexpr at::Pt CurrentSwatch{35, 43}; // the swatch that keeps the colour of the last pick
+constexpr int ViewLeft = 76, ViewTop = 6, ViewSide = 58;
+constexpr Rgb CrossPen{255, 168, 88};
+
+// The root as painted, kept beside the real one so the tests know every pixel without reading it.
+class Scene {
+public:
+    explicit Scene(Rgb fill)
+        : width_(Server().Width()), height_(Server().Height()),
+          pixels_(static_cast<std::size_t>(width_) * height_, fill)
+    {
+        FillRoot(fill);
+    }
+    void Paint(int x, int y, int w, int h, Rgb c)
+    {
+        PaintRoot(x, y, w, h, c);
+        for (int row = std::max(y, 0); row < std::min(y + h, height_); ++row)
+            for (int col = std::max(x, 0); col < std::min(x + w, width_); ++col)
+                pixels_[static_cast<std::size_t>(row) * width_ + col] = c;
+    }
+    void Paint(int x, int y, Rgb c) { Paint(x, y, 1, 1, c); }
+    // Off the screen is black, as the view shows it.
+    Rgb At(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return {0, 0, 0};
+        return pixels_[static_cast<std::size_t>(y) * width_ + x];
+    }
+
+private:
+    int width_, height_;
+    std::vector<Rgb> pixels_;
+};
+
+std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
+
+std::string Hex(Rgb c)
+{
+    char s[8];
+    std::snprintf(s, sizeof s, "#%02X%02X%02X", c.r & 0xFF, c.g & 0xFF, c.b & 0xFF);
+    return s;
+}
+
+// Clicks the copy glyph until the clipboard holds the wanted text or the time is up; returns what it held.
+std::string CopyUntil(const Program& app, const std::string& want, int milliseconds = 2000)
+{
+    std::string got;
+    WaitFor(
+        [&] {
+            app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+            got = Clipboard();
+            return got == want;
+        },
+        milliseconds);
+    return got;
+}
+
+bool WindowAt(const Program& app, int x, int y)
+{
+    return WaitFor([&] {
+        const Geometry g = app.WindowGeometry();
+        return g.x == x && g.y == y;
+    });
+}
+
+std::string Where(const Program& app)
+{
+    const Geometry g = app.WindowGeometry();
+    return "window at " + std::to_string(g.x) + "," + std::to_string(g.y) + " size " + std::to_string(g.width) + "x" +
+           std::to_string(g.height);
+}
+
+// The colour of one pixel of the window, waited for; returns what it last showed.
+Rgb WindowPixelUntil(int windowX, int windowY, at::Pt p, Rgb want)
+{
+    Rgb got{};
+    WaitFor([&] {
+        got = PixelAt(windowX + p.x, windowY + p.y);
+        return got == want;
+    });
+    return got;
+}
+
+void PressOnPreview(const Program& app)
+{
+    const Geometry g = app.WindowGeometry();
+    MovePointer(g.x + at::Preview.x, g.y + at::Preview.y);
+    ButtonDown();
+}
+
+// Presses on the preview and moves to the point through another one first, so the last move is not
+// the first; the button stays down. A move reads the screen before the window follows, so that first
+// stop lies where the window it puts up does not cover the point.
+::testing::AssertionResult DragTo(const Program& app, int x, int y)
+{
+    PressOnPreview(app);
+    const bool room = x + 50 < Server().Width() && y + 40 < Server().Height();
+    MovePointer(room ? x + 50 : x - 200, room ? y + 40 : y - 150);
+    MovePointer(x, y);
+    if (!WindowAt(app, x + 20, y + 20))
+        return ::testing::AssertionFailure() << "during the pick at " << x << "," << y << ": " << Where(app);
+    return ::testing::AssertionSuccess();
+}
+
+// A whole pick: the drag, then the release once the window has followed.
+::testing::AssertionResult PickAt(const Program& app, int x, int y)
+{
+    const Geometry rest = app.WindowGeometry();
+    const ::testing::AssertionResult followed = DragTo(app, x, y);
+    ButtonUp();
+    if (!followed)
+        return followed;
+    if (!WindowAt(app, rest.x, rest.y))
+        return ::testing::AssertionFailure() << "after the pick at " << x << "," << y << ": " << Where(app);
+    return ::testing::AssertionSuccess();
+}
+
+// What the view shows for a pick at (cx, cy): the square enlarged by nearest pixel, then the two
+// diagonals drawn as pen OR NOT destination, the second over the first where they meet.
+std::vector<Rgb> ExpectedView(const Scene& scene, int cx, int cy, int zfact)
+{
+    const int side = 2 * zfact + 1;
+    std::vector<Rgb> view(ViewSide * ViewSide);
+    for (int y = 0; y < ViewSide; ++y)
+        for (int x = 0; x < ViewSide; ++x)
+            view[y * ViewSide + x] = scene.At(cx - zfact + x * side / ViewSide, cy - zfact + y * side / ViewSide);
+    const auto mark = [&view](int x, int y) {
+        Rgb& p = view[y * ViewSide + x];
+        p = {CrossPen.r | (~p.r & 0xFF), CrossPen.g | (~p.g & 0xFF), CrossPen.b | (~p.b & 0xFF)};
+    };
+    for (int i = 0; i < ViewSide; ++i)
+        mark(i, i);
+    for (int y = 1; y < ViewSide; ++y)
+        mark(ViewSide - y, y);
+    return view;
+}
+
+std::string Mismatch(const std::vector<Rgb>& want, const std::vector<Rgb>& got)
+{
+    int count = 0;
+    std::ostringstream first;
+    for (int i = 0; i < ViewSide * ViewSide; ++i)
+        if (want[i] != got[i] && count++ < 5) {
+            first << " (" << i % ViewSide << "," << i / ViewSide << ") want ";
+            PrintTo(want[i], &first);
+            first << " got ";
+            PrintTo(got[i], &first);
+            first << ";";
+        }
+    return std::to_string(count) + " of " + std::to_string(ViewSide * ViewSide) + " view pixels differ:" + first.str();
+}
+
+// Reads the view of a window whose top-left corner is at (x, y) until it shows the expected picture.
+::testing::AssertionResult ViewShows(int x, int y, const std::vector<Rgb>& want)
+{
+    std::vector<Rgb> got;
+    if (WaitFor([&] {
+            got = ReadScreen(x + ViewLeft, y + ViewTop, ViewSide, ViewSide);
+            return got == want;
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Mismatch(want, got);
+}
+
+struct Target {
+    const char* what;
+    int x, y;
+    Rgb colour;
+};
+
+} // namespace
+
+TEST(Pick, EachMoveReadsThePixelUnderThePointerAndTheWindowFollowsItThenReturns)
+{
+    constexpr Rgb A{0xAB, 0xCD, 0xEF}, B{0x12, 0x34, 0x56}, C{0xFE, 0x01, 0x80}, D{0x7F, 0x80, 0x81},
+        E{0x40, 0x80, 0xFF}, F{0xC0, 0xFF, 0xEE};
+    Scene scene({0x10, 0x20, 0x30});
+    scene.Paint(100, 100, 200, 200, A); // a vertical boundary at x = 300 ...
+    scene.Paint(300, 100, 200, 200, B);
+    scene.Paint(100, 300, 400, 60, C); // ... and a horizontal one at y = 300
+    scene.Paint(1000, 740, 24, 28, E);
+    scene.Paint(1023, 767, D); // the last pixel differs from its neighbours
+    scene.Paint(0, 0, F);      // and so does the first
+
+    const Target targets[] = {
+        {"left of the vertical boundary", 299, 200, A},
+        {"right of it", 300, 200, B},
+        {"above the horizontal boundary", 150, 299, A},
+        {"below it", 150, 300, C},
+        {"beside the last pixel", 1022, 766, E},
+        {"the last pixel", 1023, 767, D},
+        {"the first pixel", 0, 0, F},
+    };
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.what);
+        ASSERT_EQ(scene.At(t.x, t.y), t.colour);
+        EXPECT_TRUE(DragTo(app, t.x, t.y));
+        // The preview swatch takes the colour during the drag, where the window is still on the screen.
+        if (t.x + 20 + at::Preview.x < Server().Width() && t.y + 20 + at::Preview.y < Server().Height()) {
+            EXPECT_EQ(WindowPixelUntil(t.x + 20, t.y + 20, at::Preview, t.colour), t.colour);
+        }
+        ButtonUp();
+        EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+        EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, CurrentSwatch, t.colour), t.colour);
+
+        EXPECT_EQ(CopyUntil(app, Decimal(t.colour)), Decimal(t.colour));
+        app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+        EXPECT_EQ(CopyUntil(app, Hex(t.colour)), Hex(t.colour));
+        app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+        EXPECT_EQ(CopyUntil(app, Decimal(t.colour)), Decimal(t.colour)) << "back in decimal mode";
+    }
+}
+
+TEST(Pick, ZoomViewShowsTheSquareAroundThePointEnlargedWithTheCrossOverIt)
+{
+    Scene scene({0x20, 0x40, 0x60});
+    // A 3 x 3 block of distinct colours round the point; lines on the right and top edges of the largest
+    // square and one just left of it; the same on the edges of the default square.
+    const int cx = 200, cy = 600;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            scene.Paint(cx + dx, cy + dy, {0x40 + 0x40 * (dx + 1), 0x40 + 0x40 * (dy + 1), 0x11 * (dx + 3 * dy + 5)});
+    scene.Paint(cx + 15, cy - 20, 1, 41, {0xF0, 0x10, 0x10});
+    scene.Paint(cx - 20, cy - 15, 41, 1, {0x10, 0xF0, 0x10});
+    scene.Paint(cx - 16, cy - 20, 1, 41, {0x10, 0x10, 0xF0});
+    scene.Paint(cx + 10, cy - 20, 1, 41, {0xFF, 0xFF, 0x00}); // the last column of the default square
+    scene.Paint(cx - 11, cy - 20, 1, 41, {0x00, 0xFF, 0xFF}); // just outside it on the left
+    // Patterns in two corners, beside which the view shows black for what lies off the screen.
+    scene.Paint(0, 0, 16, 16, {0x90, 0x30, 0x50});
+    scene.Paint(0, 0, 1, 16, {0xEE, 0xDD, 0xCC});
+    scene.Paint(1008, 752, 16, 16, {0x30, 0x90, 0x50});
+    scene.Paint(1023, 752, 1, 16, {0xCC, 0xDD, 0xEE});
+
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    // During the drag each move draws the view, wherever the window has gone.
+    ASSERT_TRUE(DragTo(app, cx, cy));
+    EXPECT_TRUE(ViewShows(cx + 20, cy + 20, ExpectedView(scene, cx, cy, 10))) << "during the drag";
+    ButtonUp();
+    ASSERT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+    EXPECT_TRUE(ViewShows(rest.x, rest.y, ExpectedView(scene, cx, cy, 10))) << "after the release";
+
+    // The zoom buttons change the square; the ticks redraw it.
+    const std::pair<at::Pt, int> steps[] = {{at::ZoomIn, 5}, {at::ZoomOut, 10}, {at::ZoomOut, 15}};
+    for (const auto& [button, zfact] : steps) {
+        app.ClickAt(button.x, button.y);
+        EXPECT_TRUE(ViewShows(rest.x, rest.y, ExpectedView(scene, cx, cy, zfact))) << "zoom factor " << zfact;
+    }
+
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1023, 767}}) {
+        ASSERT_TRUE(PickAt(app, x, y));
+        EXPECT_TRUE(ViewShows(rest.x, rest.y, ExpectedView(scene, x, y, 15))) << "at " << x << "," << y;
+    }
+}
+
+TEST(Pick, AfterTheReleaseTheReadoutAndBothSwatchesFollowTheScreenAtThePickedPoint)
+{
+    Scene scene({0x00, 0x00, 0x00});
+    const int x = 250, y = 150;
+    scene.Paint(x - 5, y - 5, 11, 11, {0x11, 0x22, 0x33});
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    ASSERT_TRUE(PickAt(app, x, y));
+    ASSERT_EQ(CopyUntil(app, "17 34 51"), "17 34 51");
+
+    // The pointer now rests on the copy glyph, so only a re-read of the picked point sees these.
+    for (const Rgb next : {Rgb{0xFA, 0x05, 0x7E}, Rgb{0x01, 0xFE, 0x02}}) {
+        scene.Paint(x, y, next);
+        EXPECT_EQ(CopyUntil(app, Decimal(next)), Decimal(next));
+        EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, at::Preview, next), next);
+        EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, CurrentSwatch, next), next);
+        EXPECT_TRUE(ViewShows(rest.x, rest.y, ExpectedView(scene, x, y, 10)));
+    }
+}
+
+TEST(Pick, TheCompactLayoutIsHalfAsWideAndAPickStillReadsThePixel)
+{
+    Scene scene({0x33, 0x33, 0x33});
+    scene.Paint(400, 200, 1, 1, {0x9A, 0xBC, 0xDE});
+    scene.Paint(401, 200, 1, 1, {0x01, 0x02, 0x03});
+    Program app;
+    app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().width == 70; })) << Where(app);
+    EXPECT_EQ(app.WindowGeometry().height, 80);
+
+    for (const auto& [x, colour] : {std::pair{400, Rgb{0x9A, 0xBC, 0xDE}}, std::pair{401, Rgb{0x01, 0x02, 0x03}}}) {
+        ASSERT_TRUE(PickAt(app, x, 200));
+        EXPECT_EQ(app.WindowGeometry().width, 70);
+        EXPECT_EQ(CopyUntil(app, Decimal(colour)), Decimal(colour));
+    }
+    app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
+    EXPECT_TRUE(WaitFor([&] { return app.WindowGeometry().width == 140; })) << Where(app);
+}
+
+namespace {
+// Resources on the server for the length of one test, removed afterwards so no other test sees them.
+class ServerResources {
+public:
+    explicit ServerResources(const std::string& line) { Sh("echo '" + line + "' | xrdb -merge"); }
+    ~ServerResources() { Sh("xrdb -remove"); }
+    ServerResources(const ServerResources&) = delete;
+    ServerResources& operator=(const ServerResources&) = delete;
+};
+
+// At a scale of two a logical pixel is a 2 x 2 block: an odd point whose neighbours and whose halved
+// point all differ shows which pixel was read.
+void CheckDevicePixels(const std::map<std::string, std::string>& env)
+{
+    Scene scene({0x44, 0x44, 0x44});
+    const int x = 301, y = 201;
+    const Rgb colour{0xA1, 0xB2, 0xC3};
+    scene.Paint(x - 1, y - 1, 3, 3, {0x0F, 0x0F, 0x0F});
+    scene.Paint(x, y, colour);
+    scene.Paint(x + 1, y, {0xF0, 0x00, 0x00});
+    scene.Paint(x / 2, y / 2, 2, 2, {0x00, 0xF0, 0x00});
+    scene.Paint(x * 2, y * 2, 2, 2, {0x00, 0x00, 0xF0});
+
+    Program app(env);
+    const Geometry rest = app.WindowGeometry();
+    EXPECT_EQ(rest.width, 140);
+    EXPECT_EQ(rest.height, 80);
+    ASSERT_TRUE(DragTo(app, x, y));
+    EXPECT_EQ(WindowPixelUntil(x + 20, y + 20, at::Preview, colour), colour) << "the read of the move";
+    ButtonUp();
+    ASSERT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+    EXPECT_EQ(CopyUntil(app, Decimal(colour)), Decimal(colour));
+    EXPECT_TRUE(ViewShows(rest.x, rest.y, ExpectedView(scene, x, y, 10)));
+    EXPECT_EQ(app.WindowGeometry().width, 140);
+    EXPECT_EQ(app.WindowGeometry().height, 80);
+}
+} // namespace
+
+TEST(PickHighDpi, AScaleFactorOfTwoStillReadsAndPlacesInDevicePixels) { CheckDevicePixels({{"QT_SCALE_FACTOR", "2"}}); }
+
+TEST(PickHighDpi, AServerDpiOf192StillReadsAndPlacesInDevicePixels)
+{
+    ServerResources dpi("Xft.dpi: 192");
+    ASSERT_NE(Sh("xrdb -query").find("Xft.dpi:\t192"), std::string::npos) << Sh("xrdb -query");
+    CheckDevicePixels({});
+}
