@@ -29,6 +29,7 @@
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/Gdi.h"
 #include "toolkit/qt/Peers.h"
+#include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XScreen.h"
 
 #include <QApplication>
@@ -328,12 +329,7 @@ int main(int argc, char** argv)
     if (!std::getenv("XDG_RUNTIME_DIR"))
         ::setenv("XDG_RUNTIME_DIR", folder, 1);
     // As the program starts: device pixels, on X.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-    qunsetenv("QT_FONT_DPI");
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    toolkit::qt::OneDevicePixelPerPixel();
 
     int status = 0;
     {

@@ -2,6 +2,7 @@
 
 #include "toolkit/core/Backend.h"
 #include "toolkit/qt/Peers.h"
+#include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XScreen.h"
 
 #include <QApplication>
@@ -28,18 +29,6 @@ void OnSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
-// Qt's own scaling would round the pointer and the window to logical pixels; the program counts
-// device pixels, 15 twips each, whatever scale the desktop asks for.
-void OneDevicePixelPerPixel()
-{
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-    qunsetenv("QT_FONT_DPI");
-    // The screen is read through X, so the window lives there too (XWayland on a Wayland desktop).
-    qputenv("QT_QPA_PLATFORM", "xcb");
-}
 } // namespace
 
 int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeMainWindow)
@@ -49,7 +38,7 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
         std::cerr << "swatchly: no X display (DISPLAY is not set); Swatchly needs an X11 session.\n";
         return 2;
     }
-    OneDevicePixelPerPixel();
+    qt::OneDevicePixelPerPixel();
     QApplication::setApplicationName(QStringLiteral("swatchly"));
     QApplication::setDesktopFileName(QStringLiteral("swatchly"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -105,6 +94,21 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
 }
 
 } // namespace toolkit
+
+namespace toolkit::qt {
+
+void OneDevicePixelPerPixel()
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    qunsetenv("QT_FONT_DPI");
+    // The screen is read through X, so the window lives there too (XWayland on a Wayland desktop).
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+} // namespace toolkit::qt
 
 namespace toolkit::backend {
 
