@@ -19,6 +19,7 @@ namespace xtest {
 
 namespace {
 xcb_connection_t* connection = nullptr;
+std::string connectedTo;
 xcb_screen_t* screen = nullptr;
 xcb_pixmap_t background = 0;
 xcb_gcontext_t gc = 0;
@@ -28,7 +29,8 @@ void Connect()
 {
     if (connection)
         return;
-    connection = xcb_connect(Server().Display().c_str(), nullptr);
+    connectedTo = Server().Display();
+    connection = xcb_connect(connectedTo.c_str(), nullptr);
     if (xcb_connection_has_error(connection))
         throw std::runtime_error("cannot connect to the test X server");
     screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -79,17 +81,20 @@ XServer::XServer(int width, int height, int depth) : width_(width), height_(heig
     current = this;
 }
 
-XServer::~XServer()
+XServer::~XServer() { Stop(); }
+
+void XServer::Stop()
 {
     if (current == this)
         current = nullptr;
-    if (connection) {
+    if (connection && connectedTo == display_) {
         xcb_disconnect(connection);
         connection = nullptr;
     }
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 }
 

@@ -21,6 +21,8 @@ class XServer {
 public:
     XServer(int width, int height, int depth = 24);
     ~XServer();
+    // Ends the server now, as a logout does.
+    void Stop();
     const std::string& Display() const { return display_; }
     int Width() const { return width_; }
     int Height() const { return height_; }

@@ -95,3 +95,19 @@ TEST(RealSettings, AStoreThatCannotBeWrittenStillStartsAndTheExitSaysWhy)
     EXPECT_NE(status, -1) << "the program ends";
     std::filesystem::remove_all(parent);
 }
+
+TEST(RealSettings, TheDisplayGoingAwaySavesToo)
+{
+    const std::string config = TempDir();
+    {
+        XServer own(640, 480);
+        Program app({}, config);
+        app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+        app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+        ASSERT_TRUE(WaitFor([] { return Clipboard().rfind('#', 0) == 0; })) << "hex mode is on";
+        own.Stop();
+        EXPECT_NE(app.WaitExit(), -1) << "the program ends with its display";
+        EXPECT_NE(StoreText(config).find("\"Dmode\"=\"True\""), std::string::npos) << app.Stderr();
+    }
+    std::filesystem::remove_all(config);
+}

@@ -23,6 +23,24 @@ namespace {
 int exitStatus = 0;
 int signalPipe[2] = {-1, -1};
 
+Form* running = nullptr;
+
+// Qt ends the process with exit() when the X connection breaks, as when the server goes away at
+// logout. The window's unload still runs then, so the settings are saved, without touching Qt.
+void UnloadAtExit()
+{
+    if (!running || running->Unloaded())
+        return;
+    for (Control* c : running->Controls())
+        c->SetPeer(nullptr);
+    running->SetPeer(nullptr);
+    try {
+        running->Unload(vbAppWindows);
+    } catch (...) {
+        // Nothing can be shown any more.
+    }
+}
+
 void OnSignal(int)
 {
     const char byte = 1;
@@ -85,8 +103,11 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     Dispatch(form->Load);
     int status = exitStatus;
     if (!Ending()) {
+        running = form.get();
+        std::atexit(UnloadAtExit);
         form->Visible = True;
         status = app.exec();
+        running = nullptr;
     }
     peer.reset();
     form.reset();
