@@ -22,7 +22,8 @@ std::string NumberText(float value)
 
 void Form1::LoadSettings()
 {
-    const float defaultTop = ScreenHeight() / 2, defaultLeft = ScreenWidth() / 2;
+    // The top-left corner at the centre of the (primary) screen.
+    const float defaultTop = ScreenTop() + ScreenHeight() / 2, defaultLeft = ScreenLeft() + ScreenWidth() / 2;
     Dmode = 0;
     std::string key = SettingsKey;
     try {

@@ -268,9 +268,11 @@ private:
 // Ends the program at once; nothing after it in the handler runs.
 [[noreturn]] void End();
 
-// The whole screen, in twips.
+// The screen, in twips: the primary monitor's size and where it lies among the others.
 float ScreenWidth();
 float ScreenHeight();
+float ScreenLeft();
+float ScreenTop();
 // Whether any monitor shows some part of this rectangle (twips).
 bool OnSomeScreen(float left, float top, float width, float height);
 

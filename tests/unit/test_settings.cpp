@@ -176,3 +176,29 @@ TEST_F(Settings, EndingDuringAPickKeepsThePlaceTheUserLeftTheWindowAt)
     EXPECT_EQ(Stored()["Left"], "3000");
     EXPECT_EQ(Stored()["Top"], "1500");
 }
+
+TEST_F(Settings, WithTwoMonitorsTheDefaultIsThePrimarysCentreAndEveryMonitorCounts)
+{
+    // The primary on the right of a second monitor; the screen spans both.
+    const std::vector<hl::ScriptedScreen::Monitor> two{{1024, 0, 1024, 768}, {0, 0, 1024, 768}};
+    hl::Reset(2048, 768);
+    hl::Screen().monitors = two;
+    Launch();
+    EXPECT_EQ(form->Left.Get(), (1024 + 512) * 15);
+    EXPECT_EQ(form->Top.Get(), 384 * 15);
+    form->Left = 100 * 15; // over on the other monitor
+    Exit();
+
+    hl::Reset(2048, 768);
+    hl::Screen().monitors = two;
+    Launch();
+    EXPECT_EQ(form->Left.Get(), 100 * 15);
+    form->Left = 1800 * 15; // back on the primary
+    Exit();
+
+    // The right monitor unplugged: the window would be on no screen, so it comes to the default place.
+    hl::Reset(1024, 768);
+    Launch();
+    EXPECT_EQ(form->Left.Get(), 512 * 15);
+    EXPECT_EQ(form->Top.Get(), 384 * 15);
+}

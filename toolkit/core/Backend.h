@@ -23,7 +23,7 @@ public:
     struct Rect {
         int x, y, width, height;
     };
-    // The monitors' rectangles; one screen unless a backend knows better.
+    // The monitors' rectangles, the primary first; one screen unless a backend knows better.
     virtual std::vector<Rect> Monitors() { return {Rect{0, 0, Width(), Height()}}; }
 };
 

@@ -137,8 +137,15 @@ PictureRef LoadResPicture(const std::string& name)
     Raise(481, "LoadResPicture", "Invalid picture: " + name);
 }
 
-float ScreenWidth() { return static_cast<float>(backend::Screen().Width() * TwipsPerPixel); }
-float ScreenHeight() { return static_cast<float>(backend::Screen().Height() * TwipsPerPixel); }
+namespace {
+backend::ScreenSource::Rect Primary() { return backend::Screen().Monitors().front(); }
+float Twips(int pixels) { return static_cast<float>(pixels * TwipsPerPixel); }
+} // namespace
+
+float ScreenWidth() { return Twips(Primary().width); }
+float ScreenHeight() { return Twips(Primary().height); }
+float ScreenLeft() { return Twips(Primary().x); }
+float ScreenTop() { return Twips(Primary().y); }
 
 bool OnSomeScreen(float left, float top, float width, float height)
 {

@@ -28,6 +28,15 @@ public:
         return true;
     }
     POINT Pointer() override { return screen.pointer; }
+    std::vector<Rect> Monitors() override
+    {
+        if (screen.monitors.empty())
+            return ScreenSource::Monitors();
+        std::vector<Rect> rects;
+        for (const ScriptedScreen::Monitor& m : screen.monitors)
+            rects.push_back(Rect{m.x, m.y, m.width, m.height});
+        return rects;
+    }
 };
 
 bool TakesPointer(const Control& c)

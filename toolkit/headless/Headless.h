@@ -16,6 +16,10 @@ struct ScriptedScreen {
     std::vector<COLORREF> pixels;
     POINT pointer{0, 0};
     long reads = 0; // calls into the screen, however large
+    struct Monitor {
+        int x, y, width, height;
+    };
+    std::vector<Monitor> monitors; // the primary first; none: one monitor, the whole screen
 
     void Fill(COLORREF colour);
     void Set(int x, int y, COLORREF colour);

@@ -154,7 +154,7 @@ std::vector<XScreen::Rect> XScreen::Monitors()
 {
     // With Qt's scaling off, its screen geometry is in device pixels, as the root window is.
     std::vector<Rect> rects;
-    for (const QScreen* s : QGuiApplication::screens()) {
+    for (const QScreen* s : QGuiApplication::screens()) { // the primary comes first
         const QRect g = s->geometry();
         rects.push_back(Rect{g.x(), g.y(), g.width(), g.height()});
     }
