@@ -2,6 +2,8 @@
 
 #include "settings/CRegistry.h"
 
+#include <initializer_list>
+
 using namespace toolkit;
 
 namespace {
@@ -113,14 +115,10 @@ Form1::Form1() : Form("Form1")
     }
     Label2[1].MouseIcon = LoadResPicture("hand");
 
-    for (Control* c :
-         {static_cast<Control*>(&Shrunk),    static_cast<Control*>(&Expand),     static_cast<Control*>(&Line1),
-          static_cast<Control*>(&Line2),     static_cast<Control*>(&Line3),      static_cast<Control*>(&Line4),
-          static_cast<Control*>(&Shape2),    static_cast<Control*>(&tG),         static_cast<Control*>(&tB),
-          static_cast<Control*>(&tR),        static_cast<Control*>(&picEnlarge), static_cast<Control*>(&Picture2),
-          static_cast<Control*>(&Image1[0]), static_cast<Control*>(&Copy),       static_cast<Control*>(&Image1[1]),
-          static_cast<Control*>(&Image1[2]), static_cast<Control*>(&ZoomBut[0]), static_cast<Control*>(&ZoomBut[1]),
-          static_cast<Control*>(&ZoomTime),  static_cast<Control*>(&About)})
+    for (Control* c : std::initializer_list<Control*>{&Shrunk,     &Expand,     &Line1,      &Line2,    &Line3,
+                                                      &Line4,      &Shape2,     &tG,         &tB,       &tR,
+                                                      &picEnlarge, &Picture2,   &Image1[0],  &Copy,     &Image1[1],
+                                                      &Image1[2],  &ZoomBut[0], &ZoomBut[1], &ZoomTime, &About})
         Add(*c);
     for (Label& l : Label2)
         Add(l, &About);
@@ -159,10 +157,8 @@ void Form1::Form_Load()
     Height = 1200;
     About.Left = 0;
     About.Top = 0;
-    for (Control* c :
-         {static_cast<Control*>(&Image1[0]), static_cast<Control*>(&Copy), static_cast<Control*>(&Image1[1]),
-          static_cast<Control*>(&Image1[2]), static_cast<Control*>(&ZoomBut[1]), static_cast<Control*>(&ZoomBut[0]),
-          static_cast<Control*>(&Picture2), static_cast<Control*>(&picEnlarge)})
+    for (Control* c : std::initializer_list<Control*>{&Image1[0], &Copy, &Image1[1], &Image1[2], &ZoomBut[1],
+                                                      &ZoomBut[0], &Picture2, &picEnlarge})
         c->MouseIcon = Label2[1].MouseIcon.Get();
     Reg = std::make_unique<CRegistry>();
     LoadSettings();
