@@ -23,8 +23,10 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-d
                 fonts-liberation fonts-dejavu-core xdg-utils libgtest-dev libgmock-dev libbenchmark-dev)
 TEST_PACKAGES=(xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev)
 
+# Usage: build_swatchly ROOT [TARGET]   (every target when none is named)
 build_swatchly() {
-    local root=$1
+    local root=$1 target=()
+    [ -n "${2:-}" ] && target=(--target "$2")
     cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-        cmake --build "$root/build" -j "$(nproc)"
+        cmake --build "$root/build" -j "$(nproc)" "${target[@]}"
 }

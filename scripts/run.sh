@@ -8,5 +8,5 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 . "$root/scripts/deps.sh"
 ensure_packages "${BUILD_PACKAGES[@]}"
-build_swatchly "$root"
+build_swatchly "$root" swatchly
 exec "$root/build/swatchly"
