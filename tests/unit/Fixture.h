@@ -1,35 +1,17 @@
 // The program started on the headless backend, as a run would start it.
 #pragma once
 
+#include "ConfigHome.h"
 #include "app/Form1.h"
 #include "toolkit/core/Gdi.h"
 #include "toolkit/headless/Headless.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace hl = toolkit::headless;
-
-// Each test gets its own settings folder, so nothing of the user's or another test's is read.
-class ConfigFolder {
-public:
-    ConfigFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "swatchly-unit-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-        setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
-    }
-    ~ConfigFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path Store() const { return path_ / "swatchly" / "registry.reg"; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class Started : public ::testing::Test {
 protected:
@@ -59,6 +41,6 @@ protected:
     int Contexts() const { return toolkit::gdi::LiveScreenContexts() - contextsBefore; }
 
     int contextsBefore = 0;
-    ConfigFolder config;
+    ConfigHome config; // each test has its own settings folder: nothing of the user's is read
     std::unique_ptr<Form1> form;
 };

@@ -111,7 +111,7 @@ TEST_F(Settings, StoredTextsAndWhatEachRestores)
                 v[name] = *c.text;
             else
                 v.erase(name);
-            std::filesystem::remove(config.Store());
+            std::filesystem::remove(config.StoreFile());
             Store(v);
             hl::Reset();
             Launch();
@@ -145,8 +145,8 @@ TEST_F(Settings, PositionsPartlyOffTheScreenAreRestoredExactly)
 TEST_F(Settings, AStoreThatCannotBeCreatedStartsWithDefaultsAndTheSaveReportsIt)
 {
     // The configuration folder is a plain file: nothing can be created under it, even by root.
-    std::filesystem::remove_all(config.Path());
-    std::ofstream(config.Path()) << "not a folder";
+    std::filesystem::remove_all(config.Root());
+    std::ofstream(config.Root()) << "not a folder";
     ::testing::internal::CaptureStderr();
     Launch();
     const std::string said = ::testing::internal::GetCapturedStderr();
@@ -160,8 +160,8 @@ TEST_F(Settings, AStoreThatCannotBeCreatedStartsWithDefaultsAndTheSaveReportsIt)
     EXPECT_EQ(hl::Result().error->Source, "CRegistry:OpenKey");
     EXPECT_TRUE(hl::Result().ended);
     EXPECT_NE(hl::Result().status, 0);
-    std::filesystem::remove(config.Path());
-    std::filesystem::create_directories(config.Path());
+    std::filesystem::remove(config.Root());
+    std::filesystem::create_directories(config.Root());
 }
 
 TEST_F(Settings, EndingDuringAPickKeepsThePlaceTheUserLeftTheWindowAt)
