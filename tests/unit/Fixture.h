@@ -13,6 +13,17 @@
 
 namespace hl = toolkit::headless;
 
+// Every screen pixel a colour of its own, none of them black (what lies off the screen reads as), so a
+// read of the wrong pixel shows.
+inline COLORREF Unique(int x, int y) { return RGB(x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)); }
+inline void PaintUnique()
+{
+    auto& s = hl::Screen();
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            s.Set(x, y, Unique(x, y));
+}
+
 class Started : public ::testing::Test {
 protected:
     void SetUp() override

@@ -2,18 +2,6 @@
 
 using namespace toolkit;
 
-namespace {
-// Every screen pixel a colour of its own, so a read of the wrong pixel shows.
-COLORREF Unique(int x, int y) { return RGB(x & 0xFF, y & 0xFF, ((x >> 8) << 4) | (y >> 8)); }
-void PaintUnique()
-{
-    auto& s = hl::Screen();
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x)
-            s.Set(x, y, Unique(x, y));
-}
-} // namespace
-
 TEST_F(Started, EachMoveReadsThePixelUnderThePointerAndTheWindowFollows)
 {
     PaintUnique();
@@ -28,7 +16,7 @@ TEST_F(Started, EachMoveReadsThePixelUnderThePointerAndTheWindowFollows)
     EXPECT_EQ(form->Top.Get(), 375);
     EXPECT_EQ(form->PixelColor, Unique(10, 5));
     EXPECT_EQ(form->Picture2.BackColor.Get(), Unique(10, 5));
-    EXPECT_EQ(form->ClipText, "10 5 0");
+    EXPECT_EQ(form->ClipText, "10 5 64");
 
     MoveTo(1023, 767); // the screen's last pixel
     EXPECT_EQ(form->PixelColor, Unique(1023, 767));

@@ -3,8 +3,6 @@
 using namespace toolkit;
 
 namespace {
-COLORREF Unique(int x, int y) { return RGB(x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)); }
-
 // What the view must show: each screen pixel of the square a solid block, the blocks laid out by
 // nearest pixel, then the two diagonals merged as pen OR NOT destination.
 std::vector<COLORREF> ExpectedView(int cx, int cy, int zfact, COLORREF pen)
@@ -33,10 +31,7 @@ protected:
     void SetUp() override
     {
         Started::SetUp();
-        auto& s = hl::Screen();
-        for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x)
-                s.Set(x, y, Unique(x, y));
+        PaintUnique();
     }
 };
 } // namespace
