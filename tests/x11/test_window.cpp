@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 using namespace xtest;
 
@@ -59,4 +61,41 @@ TEST(RealScreen, AtDepth16TheReadConvertsWithTheVisualsMasks)
     app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
     // 5-6-5 bits: 0x40 keeps 8 of 31 steps, 0x80 32 of 63, 0xFF all 31; each scaled back to 0..255.
     EXPECT_TRUE(WaitFor([] { return Clipboard() == "65 129 255"; })) << Clipboard();
+}
+
+TEST(RealWindowManager, StaysAboveTheWindowTheUserWorksInUndecoratedAndOutOfTheTaskBar)
+{
+    XServer own(1024, 768); // its clients, the window manager among them, end with it
+    Sh("(openbox >/dev/null 2>&1 &)");
+    ASSERT_TRUE(WaitFor([] {
+        return Sh("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    })) << "openbox did not start";
+    Program app;
+    const Geometry g = app.WindowGeometry();
+    EXPECT_EQ(g.x, 512);
+    EXPECT_EQ(g.y, 384);
+    EXPECT_NE(Sh("xprop -id " + app.Window() + " _NET_FRAME_EXTENTS").find("= 0, 0, 0, 0"), std::string::npos)
+        << "the window manager drew no frame";
+    const std::string state = Sh("xprop -id " + app.Window() + " _NET_WM_STATE");
+    EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+
+    // Another program's window over ours, and the user working in it.
+    Sh("(display -geometry +450+350 " SWATCHLY_SOURCE_DIR "/docs/about.png >/dev/null 2>&1 &)");
+    std::string other;
+    ASSERT_TRUE(WaitFor([&] {
+        other = Sh("xdotool search --onlyvisible --class display 2>/dev/null | head -1");
+        return !other.empty();
+    }));
+    Sh("xdotool windowactivate " + other.substr(0, other.find('\n')) + " 2>/dev/null");
+    char ours[16];
+    std::snprintf(ours, sizeof ours, "0x%lx", std::stoul(app.Window()));
+    auto topmost = [] {
+        const std::string stacking = Sh("xprop -root _NET_CLIENT_LIST_STACKING");
+        const std::size_t last = stacking.find_last_of(", ");
+        return stacking.substr(last + 1, stacking.find('\n', last) - last - 1);
+    };
+    EXPECT_TRUE(WaitFor([&] { return Sh("xdotool getactivewindow") == other.substr(0, other.find('\n') + 1); }))
+        << "the other window is the active one";
+    EXPECT_EQ(topmost(), ours) << Sh("xprop -root _NET_CLIENT_LIST_STACKING");
 }
