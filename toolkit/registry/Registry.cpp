@@ -216,31 +216,10 @@ LONG ResolveFor(State& s, HKEY hKey, REGSAM access, OpenedKey& key)
         return e;
     return (key.Access & access) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
-} // namespace
 
-LONG RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired, HKEY* phkResult)
-{
-    if (!phkResult)
-        return ERROR_INVALID_PARAMETER;
-    *phkResult = nullptr;
-    State& s = Registry();
-    std::lock_guard<std::mutex> guard(s.Mutex);
-    OpenedKey key;
-    std::string path;
-    if (LONG e = Locate(s, hKey, lpSubKey, key, path))
-        return e;
-    if (!KeyExists(s.Cache.Keys, path))
-        return ERROR_FILE_NOT_FOUND;
-    if ((samDesired & kWriteAccess) && !CanWrite(s, key.Paths))
-        return ERROR_ACCESS_DENIED;
-    key.Path = path;
-    key.Access = samDesired;
-    *phkResult = NewHandle(s, std::move(key));
-    return ERROR_SUCCESS;
-}
-
-LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*Reserved*/, char* /*lpClass*/, DWORD /*dwOptions*/,
-                     REGSAM samDesired, const void* /*lpSecurityAttributes*/, HKEY* phkResult, DWORD* lpdwDisposition)
+// Opening and creating differ only in what becomes of a key that is missing.
+LONG OpenOrCreate(HKEY hKey, const char* lpSubKey, REGSAM samDesired, bool create, HKEY* phkResult,
+                  DWORD* lpdwDisposition)
 {
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
@@ -255,6 +234,8 @@ LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*Reserved*/, char* 
     if (KeyExists(s.Cache.Keys, path)) {
         if ((samDesired & kWriteAccess) && !CanWrite(s, key.Paths))
             return ERROR_ACCESS_DENIED;
+    } else if (!create) {
+        return ERROR_FILE_NOT_FOUND;
     } else {
         if (!(key.Access & KEY_CREATE_SUB_KEY) || !key.Paths)
             return ERROR_ACCESS_DENIED;
@@ -279,6 +260,18 @@ LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*Reserved*/, char* 
     key.Access = samDesired;
     *phkResult = NewHandle(s, std::move(key));
     return ERROR_SUCCESS;
+}
+} // namespace
+
+LONG RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired, HKEY* phkResult)
+{
+    return OpenOrCreate(hKey, lpSubKey, samDesired, false, phkResult, nullptr);
+}
+
+LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD /*Reserved*/, char* /*lpClass*/, DWORD /*dwOptions*/,
+                     REGSAM samDesired, const void* /*lpSecurityAttributes*/, HKEY* phkResult, DWORD* lpdwDisposition)
+{
+    return OpenOrCreate(hKey, lpSubKey, samDesired, true, phkResult, lpdwDisposition);
 }
 
 LONG RegCloseKey(HKEY hKey)
