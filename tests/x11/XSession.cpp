@@ -78,6 +78,7 @@ XServer::XServer(int width, int height, int depth) : width_(width), height_(heig
         throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
     display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
+    previous_ = current;
     current = this;
 }
 
@@ -85,8 +86,14 @@ XServer::~XServer() { Stop(); }
 
 void XServer::Stop()
 {
-    if (current == this)
-        current = nullptr;
+    if (current == this) {
+        // Back to the server that was in use before this one.
+        current = previous_;
+        if (current)
+            setenv("DISPLAY", current->display_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
     if (connection && connectedTo == display_) {
         xcb_disconnect(connection);
         connection = nullptr;

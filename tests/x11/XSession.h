@@ -31,6 +31,7 @@ private:
     pid_t pid_ = -1;
     std::string display_;
     int width_, height_;
+    XServer* previous_ = nullptr;
 };
 
 // The server the tests talk to: the newest one alive, else a 1024 x 768 x 24 one started on first use.

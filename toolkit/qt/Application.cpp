@@ -111,6 +111,7 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     }
     peer.reset();
     form.reset();
+    qt::ReleaseResources();
     return status;
 }
 

@@ -23,6 +23,18 @@ std::map<Form*, FormPeer*>& FormPeers()
 
 int Px(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
 
+std::map<std::string, QPixmap>& PixmapCache()
+{
+    static std::map<std::string, QPixmap> cache;
+    return cache;
+}
+
+std::map<std::string, QCursor>& CursorCache()
+{
+    static std::map<std::string, QCursor> cache;
+    return cache;
+}
+
 std::int16_t ButtonCode(Qt::MouseButton b)
 {
     switch (b) {
@@ -138,7 +150,7 @@ int FontPixels(float points) { return std::max(1, static_cast<int>(std::lround(p
 
 QPixmap PixmapFor(const PictureRef& picture)
 {
-    static std::map<std::string, QPixmap> cache;
+    auto& cache = PixmapCache();
     if (!picture)
         return {};
     auto it = cache.find(picture->Name);
@@ -155,7 +167,7 @@ QCursor CursorFor(const Control& control)
     const PictureRef& icon = control.MouseIcon;
     if (control.MousePointer != vbCustom || !icon)
         return QCursor(Qt::ArrowCursor);
-    static std::map<std::string, QCursor> cache;
+    auto& cache = CursorCache();
     auto it = cache.find(icon->Name);
     if (it == cache.end()) {
         // A monochrome cursor: black ink, white outline, the rest see-through.
@@ -178,6 +190,12 @@ QCursor CursorFor(const Control& control)
                 .first;
     }
     return it->second;
+}
+
+void ReleaseResources()
+{
+    CursorCache().clear();
+    PixmapCache().clear();
 }
 
 void WidgetPeer::Changed(Control& c, unsigned what)

@@ -17,6 +17,8 @@
 namespace toolkit::qt {
 
 QPixmap PixmapFor(const PictureRef& picture);
+// Drops the pictures and cursors made so far, while the application object still exists.
+void ReleaseResources();
 QCursor CursorFor(const Control& control);
 QColor ColourOf(COLORREF colour);
 int FontPixels(float points);
