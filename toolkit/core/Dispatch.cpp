@@ -25,33 +25,24 @@ void Dispatch(const std::function<void()>& handler)
     ++depth;
     try {
         handler();
-        --depth;
-        if (depth == 0)
-            backend::EventDone();
-        return;
-    } catch (const EndRequest&) {
-        --depth;
-        // A nested dispatch (an event delivered while a handler ran) must not swallow the end.
-        if (depth > 0)
+    } catch (...) {
+        // A nested dispatch (an event delivered while a handler ran) hands the end on to the outer one.
+        if (--depth > 0)
             throw;
         ending = true;
-        backend::Quit(0);
-        return;
-    } catch (const RaisedError& error) {
-        --depth;
-        if (depth > 0)
+        try {
             throw;
-        ending = true;
-        backend::Fatal(error);
-        return;
-    } catch (const std::exception& error) {
-        --depth;
-        if (depth > 0)
-            throw;
-        ending = true;
-        backend::Fatal(RaisedError{-1, "toolkit", error.what()});
+        } catch (const EndRequest&) {
+            backend::Quit(0);
+        } catch (const RaisedError& error) {
+            backend::Fatal(error);
+        } catch (const std::exception& error) {
+            backend::Fatal(RaisedError{-1, "toolkit", error.what()});
+        }
         return;
     }
+    if (--depth == 0)
+        backend::EventDone();
 }
 
 namespace testing {
