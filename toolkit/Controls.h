@@ -97,6 +97,11 @@ enum class Kind { Form, PictureBox, TextBox, Image, Label, Shape, Line, Timer };
 
 using MouseHandler = std::function<void(std::int16_t Button, std::int16_t Shift, float X, float Y)>;
 
+// Keys by the platform's virtual-key codes; the Shift argument of mouse and key events in bits.
+enum KeyCodeConstants : std::int16_t { vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40 };
+enum ShiftConstants : std::int16_t { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
+using KeyHandler = std::function<void(std::int16_t KeyCode, std::int16_t Shift)>;
+
 class Control : public Notifier {
 public:
     Control(Kind kind, std::string name, int index = -1);
@@ -124,6 +129,8 @@ public:
     MouseHandler MouseDown;
     MouseHandler MouseMove;
     MouseHandler MouseUp;
+    // The window's own: a key pressed while it has the keyboard and no text field holds the caret.
+    KeyHandler KeyDown;
 
     void Notify(unsigned what) override;
     void SetPeer(Peer* peer) { peer_ = peer; }
@@ -282,6 +289,11 @@ double Shell(const std::string& commandLine, int windowStyle = vbNormalFocus);
 // The argument vector a command line starts, never through a shell: the program's name, then the
 // rest of the line as one argument. The platform's shell program stands for the system's opener.
 std::vector<std::string> CommandArguments(const std::string& commandLine);
+
+// For a gesture that leads the pointer over other programs' windows: keys reach the window wherever
+// the pointer is, until it gives the keyboard back.
+void TakeKeyboard(Form& form);
+void ReleaseKeyboard(Form& form);
 
 // A small message box; the program goes on when it is closed.
 void MsgBox(const std::string& prompt);

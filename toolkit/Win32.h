@@ -72,6 +72,8 @@ COLORREF GetPixel(HDC hdc, int x, int y);
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop);
 BOOL GetCursorPos(POINT* lpPoint);
+// Moves the pointer as the user would, kept on the screen; the move reaches the program as a real one.
+BOOL SetCursorPos(int X, int Y);
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 
 // advapi32, ANSI forms

@@ -20,6 +20,8 @@ public:
     // Reads a rectangle that lies wholly on the screen into out (w * h COLORREFs, row by row).
     virtual bool Read(int x, int y, int w, int h, COLORREF* out) = 0;
     virtual POINT Pointer() = 0;
+    // Moves the real pointer; the move then arrives as the user's own would. False when it cannot.
+    virtual bool MovePointer(int, int) { return false; }
     struct Rect {
         int x, y, width, height;
     };
@@ -39,6 +41,9 @@ void Fatal(const RaisedError& error);
 void Quit(int status);
 // Called when an event is done, before the next one.
 void EventDone();
+// Takes the keyboard for the window (take) or gives it back: key events reach its KeyDown meanwhile,
+// whichever window has the focus.
+void TakeKeyboard(Form& form, bool take);
 // Re-asserts stay-on-top and raises the window (and shows it when asked).
 void RaiseTopMost(Form& form, bool show);
 

@@ -176,6 +176,9 @@ double Shell(const std::string& commandLine, int)
     return 1;
 }
 
+void TakeKeyboard(Form& form) { backend::TakeKeyboard(form, true); }
+void ReleaseKeyboard(Form& form) { backend::TakeKeyboard(form, false); }
+
 void MsgBox(const std::string& prompt) { backend::Message(prompt); }
 
 void ClipboardClear() { backend::ClipboardClear(); }

@@ -198,6 +198,15 @@ BOOL GetCursorPos(POINT* lpPoint)
     return 1;
 }
 
+BOOL SetCursorPos(int X, int Y)
+{
+    backend::ScreenSource& screen = backend::Screen();
+    // The pointer cannot leave the screen; a point off it stops at the edge.
+    X = std::clamp(X, 0, std::max(0, screen.Width() - 1));
+    Y = std::clamp(Y, 0, std::max(0, screen.Height() - 1));
+    return screen.MovePointer(X, Y) ? 1 : 0;
+}
+
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
     Form* form = Form::FromHandle(hWnd);

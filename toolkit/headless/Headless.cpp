@@ -12,6 +12,10 @@ ClipboardRecord clipboard;
 Outcome outcome;
 Control* captured = nullptr;
 std::int16_t held = 0;
+Form* started = nullptr;
+Control* caret = nullptr;
+bool keyboardTaken = false;
+bool movePending = false;
 
 int Px(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
 
@@ -28,6 +32,12 @@ public:
         return true;
     }
     POINT Pointer() override { return screen.pointer; }
+    bool MovePointer(int x, int y) override
+    {
+        screen.pointer = POINT{x, y};
+        movePending = true;
+        return true;
+    }
     std::vector<Rect> Monitors() override
     {
         if (screen.monitors.empty())
@@ -94,6 +104,10 @@ void Reset(int width, int height)
     outcome = Outcome{};
     captured = nullptr;
     held = 0;
+    started = nullptr;
+    caret = nullptr;
+    keyboardTaken = false;
+    movePending = false;
     testing::ResetDispatch();
 }
 
@@ -133,6 +147,7 @@ Control* HitTest(Form& form, int x, int y)
 
 void Start(Form& form)
 {
+    started = &form;
     Dispatch(form.Load);
     if (!Ending()) {
         form.Visible = True;
@@ -158,6 +173,10 @@ void Press(Form& form, std::int16_t button)
         return;
     captured = target;
     held = static_cast<std::int16_t>(held | button);
+    if (target->kind == Kind::TextBox)
+        caret = target;
+    else if (target->kind == Kind::PictureBox)
+        caret = nullptr;
     if (!target->MouseDown)
         return;
     float lx, ly;
@@ -188,6 +207,18 @@ void Click(Form& form, Control& control)
     Press(form);
     Release(form);
 }
+
+void KeyDown(Form& form, std::int16_t keyCode, std::int16_t shift)
+{
+    if (form.Visible == False)
+        return;
+    Control* target = caret && !keyboardTaken ? caret : &form;
+    if (target->KeyDown)
+        Dispatch([&] { target->KeyDown(keyCode, shift); });
+}
+
+bool KeyboardTaken() { return keyboardTaken; }
+Control* Caret() { return caret; }
 
 bool Tick(Timer& timer)
 {
@@ -244,7 +275,16 @@ void Quit(int status)
 
 void RaiseTopMost(Form&, bool) { ++headless::outcome.raises; }
 
-void EventDone() {}
+void EventDone()
+{
+    // A move the program asked for comes in as the next event, as the system's would.
+    if (headless::movePending && headless::started) {
+        headless::movePending = false;
+        headless::MoveTo(*headless::started, headless::screen.pointer.x, headless::screen.pointer.y);
+    }
+}
+
+void TakeKeyboard(Form&, bool take) { headless::keyboardTaken = take; }
 
 bool Launch(const std::vector<std::string>& arguments)
 {

@@ -52,7 +52,8 @@ void Reset(int width = 1024, int height = 768);
 
 // Creates the window's life as a real run would: Load, shown, activated.
 void Start(Form& form);
-// Moves the pointer to a screen point; a pressed control receives the move wherever it is.
+// Moves the pointer to a screen point; a pressed control receives the move wherever it is. A move
+// the program asks for (SetCursorPos) arrives the same way, once the event that asked is done.
 void MoveTo(Form& form, int x, int y);
 // Presses at the pointer: whatever lies on top there takes the press and captures the pointer.
 void Press(Form& form, std::int16_t button = 1);
@@ -60,6 +61,12 @@ void Press(Form& form, std::int16_t button = 1);
 void Release(Form& form, std::int16_t button = 1);
 // The pointer to the middle of the control, then press and release.
 void Click(Form& form, Control& control);
+// A key pressed while the window has the focus: it goes to the text field that holds the caret (a
+// press on a field gives it the caret, a press on a picture box takes it away), else to the window,
+// and to the window whatever holds the caret while the window has taken the keyboard.
+void KeyDown(Form& form, std::int16_t keyCode, std::int16_t shift = 0);
+bool KeyboardTaken();
+Control* Caret();
 // One timer event, if the timer is running.
 bool Tick(Timer& timer);
 // A close request (window manager, logout, signal): the unload path, then the end.

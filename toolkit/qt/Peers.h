@@ -53,7 +53,11 @@ protected:
 
 class PictureWidget final : public PointerWidget {
 public:
-    PictureWidget(PictureBox& box, QWidget* parent) : PointerWidget(box, parent), box_(box) {}
+    // A press takes the caret from a value field, so the keys go to the window again.
+    PictureWidget(PictureBox& box, QWidget* parent) : PointerWidget(box, parent), box_(box)
+    {
+        setFocusPolicy(Qt::ClickFocus);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +75,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override; // Keyboard.cpp
     bool event(QEvent* event) override;
     // From the pointer's screen position and where the window is meant to be, so a drag does not
     // jitter while the server has yet to move the window.

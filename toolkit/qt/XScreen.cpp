@@ -150,6 +150,17 @@ POINT XScreen::Pointer()
     return p;
 }
 
+bool XScreen::MovePointer(int x, int y)
+{
+    if (!connection_)
+        return false;
+    // The server moves the pointer and sends the motion to whoever holds it, as a move of the mouse.
+    xcb_warp_pointer(connection_, XCB_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(x),
+                     static_cast<std::int16_t>(y));
+    xcb_flush(connection_);
+    return true;
+}
+
 std::vector<XScreen::Rect> XScreen::Monitors()
 {
     // With Qt's scaling off, its screen geometry is in device pixels, as the root window is.

@@ -17,6 +17,7 @@ public:
     int Height() override { return height_; }
     bool Read(int x, int y, int w, int h, COLORREF* out) override;
     POINT Pointer() override;
+    bool MovePointer(int x, int y) override;
     std::vector<Rect> Monitors() override;
     // The screen's size again, after a change of the monitors.
     void Refresh();

@@ -1,0 +1,58 @@
+// Keys for the window: the arrows by their virtual-key codes, and the keyboard taken for a gesture.
+#include "toolkit/core/Backend.h"
+#include "toolkit/qt/Peers.h"
+
+#include <QKeyEvent>
+
+namespace toolkit::qt {
+
+namespace {
+std::int16_t KeyCode(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return vbKeyLeft;
+    case Qt::Key_Up:
+        return vbKeyUp;
+    case Qt::Key_Right:
+        return vbKeyRight;
+    case Qt::Key_Down:
+        return vbKeyDown;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+void FormWidget::keyPressEvent(QKeyEvent* event)
+{
+    const std::int16_t code = KeyCode(event->key());
+    if (code == 0 || !form_.KeyDown) {
+        PointerWidget::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers m = event->modifiers();
+    const auto shift = static_cast<std::int16_t>(((m & Qt::ShiftModifier) ? vbShiftMask : 0) |
+                                                 ((m & Qt::ControlModifier) ? vbCtrlMask : 0) |
+                                                 ((m & Qt::AltModifier) ? vbAltMask : 0));
+    event->accept();
+    Dispatch([&] { form_.KeyDown(code, shift); });
+}
+
+} // namespace toolkit::qt
+
+namespace toolkit::backend {
+
+void TakeKeyboard(Form& form, bool take)
+{
+    qt::FormPeer* peer = qt::PeerOf(form);
+    if (!peer)
+        return;
+    // Qt's own grab: the keys then come to its connection, and to this window whatever has the focus.
+    if (take)
+        peer->Widget()->grabKeyboard();
+    else if (QWidget::keyboardGrabber() == peer->Widget())
+        peer->Widget()->releaseKeyboard();
+}
+
+} // namespace toolkit::backend
