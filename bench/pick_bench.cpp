@@ -25,6 +25,7 @@
 // do is about 1 + query / read; the line shows that figure beside it. What lies above it is the
 // program's own work and Qt's. With --benchmark_format=json or csv the lines go to stderr.
 
+#include "WholeProgram.h"
 #include "app/Form1.h"
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/Gdi.h"
@@ -33,6 +34,8 @@
 #include "toolkit/qt/XScreen.h"
 
 #include <QApplication>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -267,6 +270,32 @@ private:
     std::map<std::pair<std::string, std::string>, std::pair<double, double>> totals_;
 };
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void PrintWholeProgram(const wholeprogram::Figures& f, std::optional<double> read, std::FILE* out)
+{
+    const double move = Median(f.moveMicros);
+    if (read)
+        std::fprintf(out, "user-driven move / raw square read = %.2f (median %.0f us over %zu XTest moves; goal <= 4)\n",
+                     move / (*read * 1e6), move, f.moveMicros.size());
+    std::fprintf(out, "program CPU per handled move = %.0f us (goal <= 100 us)\n", f.cpuPerMoveMicros);
+    std::fprintf(out, "idle tick, zoom view shown, still screen = %.0f us CPU a tick, %.3f %% of a core (goal <= 0.05 %%)\n",
+                 f.idleTickMicros, f.idleCoreShare * 100);
+    const double start = Median(f.startMillis), bareStart = Median(f.bareStartMillis);
+    std::fprintf(out,
+                 "start-up to first frame / bare Qt window = %.2f (medians %.1f ms and %.1f ms over %zu starts; goal <= 1.3)\n",
+                 start / bareStart, start, bareStart, f.startMillis.size());
+    const double rss = Median(f.residentKib), bareRss = Median(f.bareResidentKib);
+    std::fprintf(out, "resident memory once idle / bare Qt window = %.2f (%.1f MiB and %.1f MiB; goal <= 1.15)\n",
+                 rss / bareRss, rss / 1024, bareRss / 1024);
+    std::fflush(out);
+}
+
 void PrintRatios(const RecordingReporter& reporter, std::FILE* out)
 {
     const std::optional<double> query = reporter.Mean("BM_QueryPointer", "");
@@ -279,7 +308,8 @@ void PrintRatios(const RecordingReporter& reporter, std::FILE* out)
             std::fprintf(out, "pick move / raw square read: not measured for %d x %d (ZFact %d)\n", side, side, zfact);
             continue;
         }
-        std::fprintf(out, "pick move / raw square read = %.2f (%d x %d, ZFact %d", *move / *read, side, side, zfact);
+        std::fprintf(out, "pick move / raw square read = %.2f (%d x %d, ZFact %d; goal <= 2.5", *move / *read, side, side,
+                     zfact);
         if (query)
             std::fprintf(out, "; pointer query + one read would be %.2f", 1.0 + *query / *read);
         std::fprintf(out, ")\n");
@@ -303,7 +333,8 @@ int main(int argc, char** argv)
 
     OwnXServer server;
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
+    const bool ownServer = !display || !*display;
+    if (ownServer) {
         const std::optional<std::string> started = server.Start();
         if (!started) {
             std::cerr << "pick_bench: no DISPLAY, and Xvfb could not be started (is the xvfb package installed?)\n";
@@ -358,6 +389,23 @@ int main(int argc, char** argv)
                 benchmark::RunSpecifiedBenchmarks(&reporter);
                 PrintRatios(reporter, table ? stdout : stderr);
                 bench.form = nullptr;
+                peer.reset();
+                form.reset();
+                QCoreApplication::processEvents();
+                if (!ownServer) {
+                    std::fprintf(table ? stdout : stderr,
+                                 "whole-program figures: not measured on a display of yours (unset DISPLAY)\n");
+                } else {
+                    wholeprogram::Figures figures;
+                    std::string error;
+                    if (wholeprogram::Measure(bench.connection, {bench.points[0].x, bench.points[0].y},
+                                              {bench.points[1].x, bench.points[1].y}, folder, figures, error)) {
+                        PrintWholeProgram(figures, reporter.Mean("BM_RawSquareRead", "zfact:10"), table ? stdout : stderr);
+                    } else {
+                        std::cerr << "pick_bench: " << error << "\n";
+                        status = 1;
+                    }
+                }
             }
             peer.reset();
             form.reset();
