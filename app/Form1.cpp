@@ -138,6 +138,7 @@ Form1::Form1() : Form("Form1")
     MouseDown = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseDown(b, s, x, y); };
     MouseMove = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseMove(b, s, x, y); };
     MouseUp = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseUp(b, s, x, y); };
+    KeyDown = [this](std::int16_t k, std::int16_t s) { Form_KeyDown(k, s); };
     picEnlarge.Click = [this] { picEnlarge_Click(); };
     for (int i = 0; i < 3; ++i) {
         Label2[i].Click = [this, i] { Label2_Click(i); };

@@ -65,6 +65,7 @@ public:
     void Picture2_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Picture2_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Picture2_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift);
 
     // Zoom view (zoom/).
     void Blito();

@@ -18,6 +18,7 @@ void Form1::Picture2_MouseDown(std::int16_t Button, std::int16_t, float, float)
     SavedLeft = Left;
     SavedTop = static_cast<std::int32_t>(std::lround(Top.Get()));
     ScreenDC = GetDC(nullptr);
+    TakeKeyboard(*this); // the pointer goes over other windows, and the arrow keys must still come here
 }
 
 void Form1::Picture2_MouseMove(std::int16_t, std::int16_t, float, float)
@@ -46,4 +47,5 @@ void Form1::Picture2_MouseUp(std::int16_t Button, std::int16_t, float, float)
     Shape2.FillColor = PixelColor;
     ZoomTime.Enabled = Zoom;
     Picture2.MousePointer = vbCustom;
+    ReleaseKeyboard(*this);
 }

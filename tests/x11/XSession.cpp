@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -159,6 +160,29 @@ void PaintRoot(int x, int y, int w, int h, Rgb c)
                                static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)};
     xcb_poly_fill_rectangle(connection, background, gc, 1, &rect);
     xcb_clear_area(connection, 0, screen->root, rect.x, rect.y, rect.width, rect.height);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void PaintRootImage(int x, int y, int w, int h, const std::vector<Rgb>& pixels)
+{
+    Connect();
+    // In bands of rows, each one request well under the core protocol's limit.
+    const int rows = std::max(1, 60000 / std::max(1, w));
+    std::vector<std::uint32_t> band;
+    for (int top = 0; top < h; top += rows) {
+        const int n = std::min(rows, h - top);
+        band.resize(static_cast<std::size_t>(w) * n);
+        for (std::size_t i = 0; i < band.size(); ++i) {
+            const Rgb& c = pixels[static_cast<std::size_t>(top) * w + i];
+            band[i] = static_cast<std::uint32_t>((c.r << 16) | (c.g << 8) | c.b);
+        }
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, background, gc, static_cast<std::uint16_t>(w),
+                      static_cast<std::uint16_t>(n), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + top),
+                      0, screen->root_depth, static_cast<std::uint32_t>(band.size() * 4),
+                      reinterpret_cast<const std::uint8_t*>(band.data()));
+    }
+    xcb_clear_area(connection, 0, screen->root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                   static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 

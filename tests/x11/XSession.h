@@ -45,6 +45,8 @@ Rgb PixelAt(int x, int y);
 // Paints a rectangle of the root window (what the program will sample) and waits until it shows.
 void PaintRoot(int x, int y, int w, int h, Rgb colour);
 void FillRoot(Rgb colour);
+// Paints a picture of w * h pixels, row by row, onto the root at (x, y) and waits until it shows.
+void PaintRootImage(int x, int y, int w, int h, const std::vector<Rgb>& pixels);
 std::string Clipboard();
 // Real input through XTest: the pointer to a screen point, then a button down or up there.
 void MovePointer(int x, int y);
