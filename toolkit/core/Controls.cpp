@@ -74,10 +74,8 @@ void PictureBox::Cls()
 void PictureBox::Line(float x1, float y1, float x2, float y2)
 {
     const float scale = ScaleMode == vbPixels ? 1.0f : 1.0f / TwipsPerPixel;
-    gdi::DrawLine(MutableDrawing(), static_cast<int>(std::lround(x1 * scale)),
-                  static_cast<int>(std::lround(y1 * scale)), static_cast<int>(std::lround(x2 * scale)),
-                  static_cast<int>(std::lround(y2 * scale)), ForeColor, DrawMode);
-    DrawingChanged();
+    gdi::BoxLine(*this, static_cast<int>(std::lround(x1 * scale)), static_cast<int>(std::lround(y1 * scale)),
+                 static_cast<int>(std::lround(x2 * scale)), static_cast<int>(std::lround(y2 * scale)));
 }
 
 TextBox::TextBox(std::string name, int index) : Control(Kind::TextBox, std::move(name), index) {}
@@ -154,26 +152,6 @@ bool OnSomeScreen(float left, float top, float width, float height)
         if (x < m.x + m.width && x + w > m.x && y < m.y + m.height && y + h > m.y)
             return true;
     return false;
-}
-
-std::vector<std::string> CommandArguments(const std::string& commandLine)
-{
-    const std::size_t space = commandLine.find(' ');
-    std::string program = commandLine.substr(0, space);
-    if (program == "Explorer")
-        program = "xdg-open";
-    std::vector<std::string> arguments{program};
-    if (space != std::string::npos && space + 1 < commandLine.size())
-        arguments.push_back(commandLine.substr(space + 1));
-    return arguments;
-}
-
-double Shell(const std::string& commandLine, int)
-{
-    const std::vector<std::string> arguments = CommandArguments(commandLine);
-    if (arguments[0].empty() || !backend::Launch(arguments))
-        Raise(53, "Shell", "File not found: " + arguments[0]);
-    return 1;
 }
 
 void TakeKeyboard(Form& form) { backend::TakeKeyboard(form, true); }

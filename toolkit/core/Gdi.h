@@ -1,18 +1,23 @@
-// Device contexts and the drawing that every backend shares. Toolkit-internal.
+// Picture-box drawing, as each backend's screen calls supply it. Toolkit-internal.
 #pragma once
 
 #include "toolkit/Controls.h"
 
 namespace toolkit::gdi {
 
+// The device context of a picture box's drawing, and its end with the box.
 HDC SurfaceContext(PictureBox& box);
 void ForgetSurface(HDC dc);
+// A line in the box's DrawMode and ForeColor, in the box's pixels, its end point left out.
+void BoxLine(PictureBox& box, int x1, int y1, int x2, int y2);
+
+// The drawing kept as a Surface, for the backends that have no system drawing of their own.
 // A line from (x1, y1) to (x2, y2) with its end point left out, clipped to the surface.
 void DrawLine(Surface& surface, int x1, int y1, int x2, int y2, COLORREF pen, int drawMode);
 // Nearest-pixel stretch: each source pixel becomes a solid block.
 void Stretch(const COLORREF* source, int sourceWidth, int sourceHeight, Surface& target, int x, int y, int w, int h);
 
-// Figures for tests and benchmarks.
+// Figures for tests and benchmarks, of the screen calls kept over a ScreenSource.
 int LiveScreenContexts();
 long ScreenReads();
 

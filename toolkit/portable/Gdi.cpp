@@ -1,3 +1,5 @@
+// The screen calls on a system without them: the screen read through the backend's ScreenSource,
+// picture-box drawings kept as Surfaces that the backend's peers paint.
 #include "toolkit/core/Gdi.h"
 
 #include "toolkit/core/Backend.h"
@@ -73,6 +75,12 @@ HDC SurfaceContext(PictureBox& box)
 }
 
 void ForgetSurface(HDC dc) { delete dc; }
+
+void BoxLine(PictureBox& box, int x1, int y1, int x2, int y2)
+{
+    DrawLine(box.MutableDrawing(), x1, y1, x2, y2, box.ForeColor, box.DrawMode);
+    box.DrawingChanged();
+}
 
 void DrawLine(Surface& s, int x1, int y1, int x2, int y2, COLORREF pen, int drawMode)
 {
