@@ -4,6 +4,7 @@
 
 #include "toolkit/Error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -43,6 +44,9 @@ void Form1::LoadSettings()
         Left = static_cast<float>(PositionFromText(Reg->ReadValue("Left")).value_or(defaultLeft));
         Dmode = TextToBoolean(Reg->ReadValue("Dmode")).value_or(False);
         ZFact = ZFactFromText(Reg->ReadValue("ZFact")).value_or(std::int16_t{10});
+        // Each tick reads a square this wide: only what the zoom buttons can reach is taken.
+        if (ZFact < 5 || ZFact > 15)
+            ZFact = 10;
         Zoom = TextToBoolean(Reg->ReadValue("Zoom")).value_or(True);
     } else {
         Top = defaultTop;
@@ -56,6 +60,17 @@ void Form1::LoadSettings()
     if (!OnSomeScreen(Left, Top, Width, Height)) {
         Top = defaultTop;
         Left = defaultLeft;
+        return;
+    }
+    // A sliver on a monitor is too little to take hold of by the background: the window comes wholly
+    // onto the monitor that shows the most of it. The width is the one the layout will give it.
+    const float width = Zoom == True ? 2100.0f : 1050.0f, height = Height;
+    const MonitorArea m = NearestMonitor(Left, Top, width, height);
+    const float shownWidth = std::min(Left + width, m.Left + m.Width) - std::max(Left.Get(), m.Left);
+    const float shownHeight = std::min(Top + height, m.Top + m.Height) - std::max(Top.Get(), m.Top);
+    if (shownWidth < width / 3 || shownHeight < height / 3) {
+        Left = std::max(m.Left, std::min(Left.Get(), m.Left + m.Width - width));
+        Top = std::max(m.Top, std::min(Top.Get(), m.Top + m.Height - height));
     }
 }
 

@@ -282,6 +282,12 @@ float ScreenLeft();
 float ScreenTop();
 // Whether any monitor shows some part of this rectangle (twips).
 bool OnSomeScreen(float left, float top, float width, float height);
+// A monitor's rectangle, in twips.
+struct MonitorArea {
+    float Left = 0, Top = 0, Width = 0, Height = 0;
+};
+// The monitor that shows the most of this rectangle (twips); when none shows any of it, the nearest.
+MonitorArea NearestMonitor(float left, float top, float width, float height);
 
 // Runs a command line as a new process, shown normally with the focus. Raises when it cannot start.
 enum WindowStyleConstants : int { vbHide = 0, vbNormalFocus = 1 };

@@ -92,10 +92,16 @@ TEST_F(Settings, StoredTextsAndWhatEachRestores)
         {"", Default, 10, 5760, 3000},
         {"true", -1, 10, 0, 3000},
         {" FALSE ", 0, 10, 0, 3000},
-        {"1", -1, 1, 1, 3000},
+        {"1", -1, 10, 1, 3000}, // a zoom factor the buttons cannot reach takes the default
         {"yes", Default, 10, 0, 3000},
+        {"4.5", -1, 10, 4.5f, 3000},
+        {"5", -1, 5, 5, 3000},
         {"7", -1, 7, 7, 3000},
         {"7.5", -1, 8, 7.5f, 3000},
+        {"15", -1, 15, 15, 3000},
+        {"16", -1, 10, 16, 3000},
+        {"-5", -1, 10, -5, 3000},
+        {"32767", -1, 10, 5760, 7680},
         {"99999", -1, 10, 5760, 7680},
         {"-1e9", -1, 10, 5760, 7680},
         {std::string(1000, '1'), Default, 10, 5760, 3000},
@@ -201,4 +207,50 @@ TEST_F(Settings, WithTwoMonitorsTheDefaultIsThePrimarysCentreAndEveryMonitorCoun
     Launch();
     EXPECT_EQ(form->Left.Get(), 512 * 15);
     EXPECT_EQ(form->Top.Get(), 384 * 15);
+}
+
+TEST_F(Settings, APlaceThatShowsOnlyASliverComesWhollyOntoTheMonitorThatShowsMost)
+{
+    // The window is 140 x 80 pixels, or 70 x 80 in the compact layout; a third of it in each direction
+    // is enough to take hold of.
+    struct Case {
+        const char* what;
+        int left, top; // stored, pixels
+        bool compact;
+        int wantLeft, wantTop;
+    };
+    const Case cases[] = {
+        {"wholly on the screen", 300, 200, false, 300, 200},
+        {"half off the top left", -69, -40, false, -69, -40},
+        {"a third on the left", -93, 100, false, -93, 100},
+        {"less than a third on the left", -94, 100, false, 0, 100},
+        {"a strip on the right", 1000, 100, false, 884, 100},
+        {"a strip at the bottom", 100, 750, false, 100, 688},
+        {"a corner", 1010, 760, false, 884, 688},
+        {"compact, a third on the right", 1000, 100, true, 1000, 100},
+        {"compact, a strip on the right", 1002, 100, true, 954, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(config.StoreFile());
+        Store({{"Left", std::to_string(c.left * 15)},
+               {"Top", std::to_string(c.top * 15)},
+               {"Dmode", "False"},
+               {"Zoom", c.compact ? "False" : "True"},
+               {"ZFact", "10"}});
+        hl::Reset();
+        Launch();
+        EXPECT_EQ(form->Left.Get(), c.wantLeft * 15);
+        EXPECT_EQ(form->Top.Get(), c.wantTop * 15);
+    }
+
+    // Two monitors, the second smaller, on the right: a strip on it comes onto it, not the primary.
+    std::filesystem::remove(config.StoreFile());
+    Store(
+        {{"Left", std::to_string(1800 * 15)}, {"Top", "1500"}, {"Dmode", "False"}, {"Zoom", "True"}, {"ZFact", "10"}});
+    hl::Reset(1824, 768);
+    hl::Screen().monitors = {{0, 0, 1024, 768}, {1024, 0, 800, 600}};
+    Launch();
+    EXPECT_EQ(form->Left.Get(), (1824 - 140) * 15);
+    EXPECT_EQ(form->Top.Get(), 1500);
 }

@@ -63,6 +63,17 @@ TEST_P(Zoom, ViewShowsTheEnlargedSquareWithTheCrossOnTheSampledPixel)
 
 INSTANTIATE_TEST_SUITE_P(Factors, Zoom, ::testing::Values(5, 10, 15));
 
+TEST_F(Zoom, ASquareFarLargerThanTheScreenReadsOnlyWhatTheScreenHolds)
+{
+    // 65535 pixels across: held whole, the square alone would take 17 GB.
+    form->ZFact = 32767;
+    form->CursorPt = POINT{300, 200};
+    ASSERT_TRUE(hl::Tick(form->ZoomTime));
+    const std::vector<COLORREF> expected = ExpectedView(300, 200, 32767, RGB(255, 168, 88));
+    EXPECT_EQ(form->picEnlarge.Drawing().Pixels, expected);
+    EXPECT_EQ(form->PixelColor, Unique(300, 200));
+}
+
 TEST_F(Started, ZoomButtonsStepByFiveWithinFiveToFifteen)
 {
     struct Case {

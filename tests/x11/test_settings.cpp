@@ -18,7 +18,51 @@ std::string StoreText(const std::string& configHome)
     s << in.rdbuf();
     return s.str();
 }
+
+// A store as a previous run (or a hand) left it.
+void WriteStore(const std::string& configHome, const std::string& top, const std::string& left,
+                const std::string& zfact)
+{
+    std::filesystem::create_directories(configHome + "/swatchly");
+    std::ofstream(configHome + "/swatchly/registry.reg")
+        << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n\"Top\"=\""
+        << top << "\"\n\"Left\"=\"" << left << "\"\n\"Dmode\"=\"False\"\n\"Zoom\"=\"True\"\n\"ZFact\"=\"" << zfact
+        << "\"\n\n";
+}
 } // namespace
+
+TEST(RealSettings, AStoredZoomFactorTheButtonsCannotReachTakesTheDefault)
+{
+    // A red square of 21 pixels round the point the ticks read: at the default factor it fills the view.
+    FillRoot({0, 0, 0});
+    PaintRoot(290, 290, 21, 21, {0xFF, 0, 0});
+    const std::string config = TempDir();
+    WriteStore(config, "1500", "1500", "2000");
+    {
+        Program app({}, config);
+        const Geometry g = app.WindowGeometry();
+        EXPECT_TRUE(WaitFor([&] {
+            return PixelAt(g.x + 76 + 2, g.y + 6 + 29) == Rgb{0xFF, 0, 0};
+        })) << "the view shows the square at the default factor";
+        app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+        ASSERT_EQ(app.WaitExit(), 0) << app.Stderr();
+    }
+    EXPECT_NE(StoreText(config).find("\"ZFact\"=\"10\""), std::string::npos) << StoreText(config);
+    std::filesystem::remove_all(config);
+}
+
+TEST(RealSettings, AStoredPlaceThatLeavesASliverOnTheScreenComesWhollyOntoIt)
+{
+    const std::string config = TempDir();
+    // Ten pixels of the window on the right edge, six at the bottom.
+    WriteStore(config, std::to_string((Server().Height() - 6) * 15), std::to_string((Server().Width() - 10) * 15),
+               "10");
+    Program app({}, config);
+    const Geometry g = app.WindowGeometry();
+    EXPECT_EQ(g.x, Server().Width() - 140);
+    EXPECT_EQ(g.y, Server().Height() - 80);
+    std::filesystem::remove_all(config);
+}
 
 TEST(RealSettings, ARestartComesBackAsTheUserLeftIt)
 {

@@ -157,6 +157,28 @@ bool OnSomeScreen(float left, float top, float width, float height)
 void TakeKeyboard(Form& form) { backend::TakeKeyboard(form, true); }
 void ReleaseKeyboard(Form& form) { backend::TakeKeyboard(form, false); }
 
+MonitorArea NearestMonitor(float left, float top, float width, float height)
+{
+    const double l = left, t = top, r = l + width, b = t + height;
+    MonitorArea best;
+    double bestArea = -1, bestDistance = 0;
+    for (const backend::ScreenSource::Rect& m : backend::Screen().Monitors()) {
+        const MonitorArea area{Twips(m.x), Twips(m.y), Twips(m.width), Twips(m.height)};
+        const double ml = area.Left, mt = area.Top, mr = ml + area.Width, mb = mt + area.Height;
+        const double w = std::min(r, mr) - std::max(l, ml), h = std::min(b, mb) - std::max(t, mt);
+        const double shown = w > 0 && h > 0 ? w * h : 0;
+        // The gap between the two rectangles on each axis, 0 where they overlap on it.
+        const double dx = std::max({ml - r, l - mr, 0.0}), dy = std::max({mt - b, t - mb, 0.0});
+        const double distance = dx * dx + dy * dy;
+        if (shown > bestArea || (shown == 0 && bestArea == 0 && distance < bestDistance)) {
+            best = area;
+            bestArea = shown;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 void MsgBox(const std::string& prompt) { backend::Message(prompt); }
 
 void ClipboardClear() { backend::ClipboardClear(); }

@@ -12,7 +12,8 @@
 struct ToolkitDeviceContext {
     enum class Kind { Screen, Surface } kind = Kind::Screen;
     toolkit::PictureBox* box = nullptr;
-    // The last square read from the screen, good for the rest of the event that read it.
+    // The part on the screen of the last square read from it, good for the rest of the event that
+    // read it. Only that part is held: however large the square asked for, no more than the screen.
     std::vector<COLORREF> cache;
     int cacheX = 0, cacheY = 0, cacheW = 0, cacheH = 0;
     std::uint64_t cacheSerial = 0;
@@ -41,28 +42,49 @@ COLORREF Apply(COLORREF dest, COLORREF pen, int drawMode)
     }
 }
 
-// Reads a rectangle of the screen; what lies off the screen is black.
-void ReadScreen(int x, int y, int w, int h, std::vector<COLORREF>& out)
+// Reads the part of a rectangle that lies on the screen into the context's cache.
+void ReadScreen(HDC dc, int x, int y, int w, int h)
 {
-    out.assign(static_cast<std::size_t>(w) * h, 0);
     backend::ScreenSource& screen = backend::Screen();
-    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int x1 = std::min(x + w, screen.Width()), y1 = std::min(y + h, screen.Height());
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    const int cw = x1 - x0, ch = y1 - y0;
-    ++screenReads;
-    if (cw == w && ch == h) {
-        if (!screen.Read(x, y, w, h, out.data()))
-            std::fill(out.begin(), out.end(), 0);
+    // In 64 bits: a rectangle far off the screen must not wrap round onto it.
+    const long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
+    const long long x1 = std::min<long long>(static_cast<long long>(x) + w, screen.Width());
+    const long long y1 = std::min<long long>(static_cast<long long>(y) + h, screen.Height());
+    dc->cacheSerial = EventSerial();
+    dc->cached = false;
+    if (x0 >= x1 || y0 >= y1) {
+        dc->cache.clear();
         return;
     }
-    std::vector<COLORREF> part(static_cast<std::size_t>(cw) * ch);
-    if (!screen.Read(x0, y0, cw, ch, part.data()))
-        return;
-    for (int row = 0; row < ch; ++row)
-        std::copy_n(part.begin() + static_cast<std::ptrdiff_t>(row) * cw, cw,
-                    out.begin() + static_cast<std::ptrdiff_t>(row + y0 - y) * w + (x0 - x));
+    dc->cacheX = static_cast<int>(x0);
+    dc->cacheY = static_cast<int>(y0);
+    dc->cacheW = static_cast<int>(x1 - x0);
+    dc->cacheH = static_cast<int>(y1 - y0);
+    dc->cache.resize(static_cast<std::size_t>(dc->cacheW) * dc->cacheH);
+    ++screenReads;
+    // GetPixel answers off-screen points itself, and reads for itself what could not be read here.
+    dc->cached = screen.Read(dc->cacheX, dc->cacheY, dc->cacheW, dc->cacheH, dc->cache.data());
+}
+
+// Stretches a square of the screen whose on-screen part the context holds; the rest is black.
+void StretchScreen(HDC dc, int sx, int sy, int sw, int sh, Surface& t, int x, int y, int w, int h)
+{
+    for (int row = 0; row < h; ++row) {
+        const int ty = y + row;
+        if (ty < 0 || ty >= t.Height)
+            continue;
+        const long long py = sy + static_cast<long long>(row) * sh / h - dc->cacheY;
+        const bool rowOn = dc->cached && py >= 0 && py < dc->cacheH;
+        for (int col = 0; col < w; ++col) {
+            const int tx = x + col;
+            if (tx < 0 || tx >= t.Width)
+                continue;
+            const long long px = sx + static_cast<long long>(col) * sw / w - dc->cacheX;
+            const bool on = rowOn && px >= 0 && px < dc->cacheW;
+            t.Pixels[static_cast<std::size_t>(ty) * t.Width + tx] =
+                on ? dc->cache[static_cast<std::size_t>(py) * dc->cacheW + static_cast<std::size_t>(px)] : 0;
+        }
+    }
 }
 } // namespace
 
@@ -177,14 +199,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
         return 0;
     std::vector<COLORREF> square;
     if (gdi::IsScreen(hdcSrc)) {
-        gdi::ReadScreen(xSrc, ySrc, wSrc, hSrc, hdcSrc->cache);
-        hdcSrc->cacheX = xSrc;
-        hdcSrc->cacheY = ySrc;
-        hdcSrc->cacheW = wSrc;
-        hdcSrc->cacheH = hSrc;
-        hdcSrc->cacheSerial = EventSerial();
-        hdcSrc->cached = true; // GetPixel answers off-screen points itself, never from the padding
-        gdi::Stretch(hdcSrc->cache.data(), wSrc, hSrc, hdcDest->box->MutableDrawing(), xDest, yDest, wDest, hDest);
+        gdi::ReadScreen(hdcSrc, xSrc, ySrc, wSrc, hSrc);
+        gdi::StretchScreen(hdcSrc, xSrc, ySrc, wSrc, hSrc, hdcDest->box->MutableDrawing(), xDest, yDest, wDest, hDest);
     } else if (hdcSrc && hdcSrc->kind == ToolkitDeviceContext::Kind::Surface) {
         square.resize(static_cast<std::size_t>(wSrc) * hSrc);
         for (int y = 0; y < hSrc; ++y)

@@ -90,7 +90,7 @@ void XScreen::Refresh()
 
 bool XScreen::Read(int x, int y, int w, int h, COLORREF* out)
 {
-    if (!connection_ || w <= 0 || h <= 0)
+    if (!connection_ || w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
         return false;
     // The caller keeps the rectangle on the screen: an image request off it fails with BadMatch.
     xcb_generic_error_t* error = nullptr;
@@ -105,15 +105,17 @@ bool XScreen::Read(int x, int y, int w, int h, COLORREF* out)
     }
     const std::uint8_t* data = xcb_get_image_data(reply);
     const int bytes = bitsPerPixel_ / 8;
-    const int stride = ((w * bitsPerPixel_ + scanlinePad_ - 1) / scanlinePad_) * scanlinePad_ / 8;
+    // In 64 bits: a screen-sized read overflows an int.
+    const std::int64_t stride =
+        ((static_cast<std::int64_t>(w) * bitsPerPixel_ + scanlinePad_ - 1) / scanlinePad_) * scanlinePad_ / 8;
     const bool standard =
         bytes == 4 && !msbFirst_ && masks_[0] == 0xFF0000u && masks_[1] == 0xFF00u && masks_[2] == 0xFFu;
-    if (xcb_get_image_data_length(reply) < stride * h || bytes == 0) {
+    if (static_cast<std::int64_t>(xcb_get_image_data_length(reply)) < stride * h || bytes == 0) {
         std::free(reply);
         return false;
     }
     for (int row = 0; row < h; ++row) {
-        const std::uint8_t* line = data + static_cast<std::ptrdiff_t>(row) * stride;
+        const std::uint8_t* line = data + static_cast<std::ptrdiff_t>(row * stride);
         if (standard) {
             for (int col = 0; col < w; ++col) {
                 std::uint32_t p;
