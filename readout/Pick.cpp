@@ -31,8 +31,19 @@ void Form1::Picture2_MouseMove(std::int16_t, std::int16_t, float, float)
     PixelColor = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
     DoVal();
     Picture2.BackColor = PixelColor;
-    Left = static_cast<float>((CursorPt.x + 20) * TwipsPerPixel);
-    Top = static_cast<float>((CursorPt.y + 20) * TwipsPerPixel);
+    // Beside the pointer, 20 pixels right of and below it. Where that would run off the pointer's
+    // monitor, the window goes to the other side of the pointer in that direction: still in sight,
+    // and still clear of the picked point.
+    const MonitorArea m = NearestMonitor(static_cast<float>(CursorPt.x * TwipsPerPixel),
+                                         static_cast<float>(CursorPt.y * TwipsPerPixel), TwipsPerPixel, TwipsPerPixel);
+    float left = static_cast<float>((CursorPt.x + 20) * TwipsPerPixel);
+    float top = static_cast<float>((CursorPt.y + 20) * TwipsPerPixel);
+    if (left + Width > m.Left + m.Width)
+        left = static_cast<float>((CursorPt.x - 20) * TwipsPerPixel) - Width;
+    if (top + Height > m.Top + m.Height)
+        top = static_cast<float>((CursorPt.y - 20) * TwipsPerPixel) - Height;
+    Left = left;
+    Top = top;
 }
 
 void Form1::Picture2_MouseUp(std::int16_t Button, std::int16_t, float, float)

@@ -107,3 +107,38 @@ TEST_F(Started, OneScreenReadServesTheViewAndThePixel)
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
     EXPECT_EQ(form->PixelColor, RGB(1, 2, 3));
 }
+
+TEST_F(Started, NearTheRightOrBottomEdgeOfItsMonitorThePickPutsTheWindowOnTheOtherSideOfThePointer)
+{
+    // The primary, 1280 x 1024, and on its right a smaller second monitor; the window is 140 x 80.
+    hl::Reset(2304, 1024);
+    hl::Screen().monitors = {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}};
+    Launch();
+    struct Case {
+        int x, y;             // the pointer
+        int wantX, wantY;     // the window's top-left corner
+        bool compact = false; // 70 pixels wide
+    };
+    const Case cases[] = {
+        {100, 100, 120, 120},    {1120, 10, 1140, 30},   // the last point where the window fits on the right
+        {1121, 10, 961, 30},                             // one further: on the left of the pointer
+        {10, 924, 30, 944},                              // the last point where it fits below
+        {10, 925, 30, 825},                              // one further: above
+        {1279, 1023, 1119, 923}, {1400, 700, 1420, 600}, // the second monitor is shorter than the screen
+        {2303, 767, 2143, 667},  {1200, 100, 1110, 120, true}, {1190, 100, 1210, 120, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        if ((form->Zoom == 0) != c.compact)
+            Click(form->Image1[2]);
+        const float left = form->Left, top = form->Top;
+        PressOn(form->Picture2);
+        MoveTo(c.x, c.y);
+        EXPECT_EQ(form->Left.Get(), c.wantX * 15);
+        EXPECT_EQ(form->Top.Get(), c.wantY * 15);
+        EXPECT_EQ(hl::HitTest(*form, c.x, c.y), nullptr) << "the window never covers the picked point";
+        Release();
+        EXPECT_EQ(form->Left.Get(), left);
+        EXPECT_EQ(form->Top.Get(), top);
+    }
+}

@@ -109,16 +109,26 @@ void PressOnPreview(const Program& app)
     ButtonDown();
 }
 
+// Where a pick at (x, y) puts a window of this size: 20 pixels right of and below the pointer, or, in
+// a direction where that would leave the screen, 20 pixels on the other side of it.
+at::Pt PickPlace(int x, int y, int width, int height)
+{
+    return {x + 20 + width > Server().Width() ? x - 20 - width : x + 20,
+            y + 20 + height > Server().Height() ? y - 20 - height : y + 20};
+}
+
 // Presses on the preview and moves to the point through another one first, so the last move is not
 // the first; the button stays down. A move reads the screen before the window follows, so that first
 // stop lies where the window it puts up does not cover the point.
 ::testing::AssertionResult DragTo(const Program& app, int x, int y)
 {
+    const Geometry rest = app.WindowGeometry();
     PressOnPreview(app);
     const bool room = x + 50 < Server().Width() && y + 40 < Server().Height();
     MovePointer(room ? x + 50 : x - 200, room ? y + 40 : y - 150);
     MovePointer(x, y);
-    if (!WindowAt(app, x + 20, y + 20))
+    const at::Pt place = PickPlace(x, y, rest.width, rest.height);
+    if (!WindowAt(app, place.x, place.y))
         return ::testing::AssertionFailure() << "during the pick at " << x << "," << y << ": " << Where(app);
     return ::testing::AssertionSuccess();
 }
@@ -200,8 +210,10 @@ TEST(Pick, EachMoveReadsThePixelUnderThePointerAndTheWindowFollowsItThenReturns)
     scene.Paint(300, 100, 200, 200, B);
     scene.Paint(100, 300, 400, 60, C); // ... and a horizontal one at y = 300
     scene.Paint(1000, 740, 24, 28, E);
-    scene.Paint(1023, 767, D); // the last pixel differs from its neighbours
-    scene.Paint(0, 0, F);      // and so does the first
+    scene.Paint(1023, 767, D);        // the last pixel differs from its neighbours
+    scene.Paint(0, 0, F);             // and so does the first
+    scene.Paint(990, 200, 34, 40, C); // near the right edge: the window goes left of the pointer ...
+    scene.Paint(600, 720, 40, 48, B); // ... near the bottom, above it
 
     const Target targets[] = {
         {"left of the vertical boundary", 299, 200, A},
@@ -211,6 +223,8 @@ TEST(Pick, EachMoveReadsThePixelUnderThePointerAndTheWindowFollowsItThenReturns)
         {"beside the last pixel", 1022, 766, E},
         {"the last pixel", 1023, 767, D},
         {"the first pixel", 0, 0, F},
+        {"near the right edge", 1000, 210, C},
+        {"near the bottom edge", 610, 740, B},
     };
     Program app;
     const Geometry rest = app.WindowGeometry();
@@ -218,10 +232,11 @@ TEST(Pick, EachMoveReadsThePixelUnderThePointerAndTheWindowFollowsItThenReturns)
         SCOPED_TRACE(t.what);
         ASSERT_EQ(scene.At(t.x, t.y), t.colour);
         EXPECT_TRUE(DragTo(app, t.x, t.y));
-        // The preview swatch takes the colour during the drag, where the window is still on the screen.
-        if (t.x + 20 + at::Preview.x < Server().Width() && t.y + 20 + at::Preview.y < Server().Height()) {
-            EXPECT_EQ(WindowPixelUntil(t.x + 20, t.y + 20, at::Preview, t.colour), t.colour);
-        }
+        // The preview swatch takes the colour during the drag, with the whole window on the screen.
+        const at::Pt place = PickPlace(t.x, t.y, rest.width, rest.height);
+        EXPECT_TRUE(place.x >= 0 && place.y >= 0 && place.x + rest.width <= Server().Width() &&
+                    place.y + rest.height <= Server().Height());
+        EXPECT_EQ(WindowPixelUntil(place.x, place.y, at::Preview, t.colour), t.colour);
         ButtonUp();
         EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
         EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, CurrentSwatch, t.colour), t.colour);
