@@ -2,10 +2,14 @@
 #include "XSession.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <tuple>
 
 using namespace xtest;
 
@@ -51,6 +55,41 @@ TEST(RealWindow, TerminationSignalsEndThroughTheUnloadPath)
         app.Signal(sig);
         EXPECT_EQ(app.WaitExit(), 0) << "signal " << sig << ": " << app.Stderr();
     }
+}
+
+TEST(RealWindow, ADisplayItCannotUseIsSaidInOneLineAndEndsWithAPlainStatus)
+{
+    // A display number no server answers on.
+    int free = 900;
+    for (;; ++free) {
+        xcb_connection_t* c = xcb_connect((":" + std::to_string(free)).c_str(), nullptr);
+        const bool answered = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+        if (!answered)
+            break;
+    }
+    const std::string config = TempDir();
+    const auto run = [&](const std::string& display) {
+        int status = -1;
+        const std::string said = Sh(
+            "XDG_CONFIG_HOME=" + config + " " + display + " timeout 10 " SWATCHLY_BINARY " 2>&1 >/dev/null", &status);
+        return std::pair{status, said};
+    };
+    const auto [unsetStatus, unsetSaid] = run("env -u DISPLAY");
+    EXPECT_EQ(unsetStatus, 2) << unsetSaid;
+    EXPECT_NE(unsetSaid.find("DISPLAY is not set"), std::string::npos) << unsetSaid;
+
+    XServer palette(320, 240, 8);
+    for (const auto& [what, display, says] :
+         {std::tuple{"no server", "DISPLAY=:" + std::to_string(free), std::string("cannot connect")},
+          std::tuple{"an 8-bit palette", "DISPLAY=" + palette.Display(), std::string("palette")}}) {
+        SCOPED_TRACE(what);
+        const auto [status, said] = run(display);
+        EXPECT_EQ(status, unsetStatus) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(says), std::string::npos) << said;
+    }
+    std::filesystem::remove_all(config);
 }
 
 TEST(RealScreen, AtDepth16TheReadConvertsWithTheVisualsMasks)

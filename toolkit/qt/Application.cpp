@@ -56,15 +56,21 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
         std::cerr << "swatchly: no X display (DISPLAY is not set); Swatchly needs an X11 session.\n";
         return 2;
     }
+    // Asked before Qt starts: Qt aborts, with advice of its own, on a display it cannot reach.
+    if (!qt::TheScreen().Connected()) {
+        std::cerr << "swatchly: cannot connect to the X display " << display << ".\n";
+        return 2;
+    }
+    if (!qt::TheScreen().TrueColour()) {
+        std::cerr << "swatchly: the X display " << display << " shows its " << qt::TheScreen().Depth()
+                  << "-bit colours through a palette; Swatchly can read colours only from a true-colour display.\n";
+        return 2;
+    }
     qt::OneDevicePixelPerPixel();
     QApplication::setApplicationName(QStringLiteral("swatchly"));
     QApplication::setDesktopFileName(QStringLiteral("swatchly"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication app(argc, argv);
-    if (!qt::TheScreen().Connected()) {
-        std::cerr << "swatchly: cannot read the X screen on display " << display << ".\n";
-        return 2;
-    }
     QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, [] { qt::TheScreen().Refresh(); });
     if (QScreen* screen = QGuiApplication::primaryScreen())
         QObject::connect(screen, &QScreen::virtualGeometryChanged, [] { qt::TheScreen().Refresh(); });

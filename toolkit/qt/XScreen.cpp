@@ -58,6 +58,7 @@ XScreen::XScreen()
     for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
         for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
             if (v.data->visual_id == screen->root_visual) {
+                trueColour_ = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR;
                 masks_[0] = v.data->red_mask;
                 masks_[1] = v.data->green_mask;
                 masks_[2] = v.data->blue_mask;

@@ -22,6 +22,9 @@ public:
     // The screen's size again, after a change of the monitors.
     void Refresh();
     bool Connected() const { return connection_ != nullptr; }
+    // Whether a pixel holds its colour itself; through a palette it holds only an index into one.
+    bool TrueColour() const { return trueColour_; }
+    int Depth() const { return depth_; }
     // Asks the window manager to keep the window above the others.
     void AssertAbove(std::uint32_t window);
     // Before the window is first mapped: kept out of the task bar and the pager.
@@ -32,6 +35,7 @@ private:
     std::uint32_t root_ = 0;
     int width_ = 0, height_ = 0;
     int depth_ = 24, bitsPerPixel_ = 32, scanlinePad_ = 32;
+    bool trueColour_ = false;
     bool msbFirst_ = false;
     std::uint32_t masks_[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu}; // red, green, blue
     int shifts_[3] = {16, 8, 0};
