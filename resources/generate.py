@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws Swatchly's pictures: the two window skins, the About picture, the program icon and the hand
-cursor. The PNGs are checked in beside this script; the build never runs it. Run it from anywhere after
-changing the art:
+cursor, as PNGs and as the Windows program's bitmaps, icon and cursor. They are checked in beside
+this script; the build never runs it. Run it from anywhere after changing the art:
 
     python3 resources/generate.py
 
@@ -992,6 +992,90 @@ def check(pictures):
     assert all(cursor.get(12, y) == WHITE for y in range(6, 11))
 
 
+# ---------------------------------------------------------------------------------------------------
+# The Windows program's resources, compiled in by resources/swatchly.rc: the opaque pictures as
+# 24-bit bitmaps, the icon at all its sizes in one .ico, the hand as a monochrome .cur.
+
+def dib_rows(canvas, pack_row):
+    """The rows bottom-up, each padded to four bytes, as a device-independent bitmap stores them."""
+    out = bytearray()
+    for y in reversed(range(canvas.h)):
+        row = pack_row([canvas.get(x, y) for x in range(canvas.w)])
+        out += row + b"\0" * (-len(row) % 4)
+    return bytes(out)
+
+
+def bgr24(row):
+    return b"".join(bytes((b, g, r)) for r, g, b, _ in row)
+
+
+def bgra32(row):
+    return b"".join(bytes((b, g, r, a)) for r, g, b, a in row)
+
+
+def bits(row, lit):
+    """One bit a pixel, the most significant first: 1 where lit(pixel)."""
+    out = bytearray((len(row) + 7) // 8)
+    for x, p in enumerate(row):
+        if lit(p):
+            out[x // 8] |= 0x80 >> (x % 8)
+    return bytes(out)
+
+
+def info_header(width, height, bpp, image_size, colours=0):
+    return struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, 0, image_size, 2835, 2835, colours, 0)
+
+
+def bmp_bytes(canvas):
+    pixels = dib_rows(canvas, bgr24)
+    header = info_header(canvas.w, canvas.h, 24, len(pixels))
+    offset = 14 + len(header)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + header + pixels
+
+
+def clear(p):
+    return p[3] == 0
+
+
+def icon_image(canvas):
+    """A 32-bit image with its AND mask (set where clear), for systems that ignore the alpha."""
+    colour = dib_rows(canvas, bgra32)
+    mask = dib_rows(canvas, lambda row: bits(row, clear))
+    return info_header(canvas.w, 2 * canvas.h, 32, len(colour) + len(mask)) + colour + mask
+
+
+def cursor_image(canvas):
+    """Monochrome: the XOR plane white where white, the AND mask set where clear."""
+    xor = dib_rows(canvas, lambda row: bits(row, lambda p: p == WHITE))
+    mask = dib_rows(canvas, lambda row: bits(row, clear))
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    return info_header(canvas.w, 2 * canvas.h, 1, len(xor) + len(mask), 2) + palette + xor + mask
+
+
+def icon_file(kind, entries):
+    """An .ico (kind 1) or .cur (kind 2): entries are (canvas, image, planes or hot x, bpp or hot y)."""
+    out = struct.pack("<HHH", 0, kind, len(entries))
+    offset = 6 + 16 * len(entries)
+    for canvas, image, a, b in entries:
+        out += struct.pack("<BBBBHHII", canvas.w % 256, canvas.h % 256, 0, 0, a, b, len(image), offset)
+        offset += len(image)
+    return out + b"".join(image for _, image, _, _ in entries)
+
+
+def write(name, data):
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data)
+
+
+def save_windows(pictures):
+    for name in ("skin_expanded", "skin_compact", "about"):
+        write(name + ".bmp", bmp_bytes(pictures[name + ".png"]))
+    icons = [pictures[n] for n in ("icon16.png", "icon.png", "icon48.png")]
+    write("swatchly.ico", icon_file(1, [(c, icon_image(c), 1, 32) for c in icons]))
+    cursor = pictures["hand.png"]
+    write("hand.cur", icon_file(2, [(cursor, cursor_image(cursor), 12, 5)]))
+
+
 def main():
     pictures = {
         "skin_expanded.png": skin_expanded(),
@@ -1005,6 +1089,7 @@ def main():
     check(pictures)
     for name, picture in pictures.items():
         picture.save(name)
+    save_windows(pictures)
 
 
 if __name__ == "__main__":

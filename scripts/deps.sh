@@ -22,6 +22,16 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xtest0-dev libgl-dev
                 fonts-liberation fonts-dejavu-core xdg-utils libgtest-dev libgmock-dev libbenchmark-dev)
 TEST_PACKAGES=(xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev openbox)
+# The Windows program (cross-built with mingw-w64; googletest for its sources) and Wine to test it.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-i686 googletest)
+WINE_PACKAGES=(wine wine32:i386)
+
+# Usage: ensure_architecture ARCH   (as root, or through sudo); the next ensure_packages updates the lists.
+ensure_architecture() {
+    dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+    echo "swatchly: adding the $1 architecture" >&2
+    if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture "$1"; else sudo dpkg --add-architecture "$1"; fi
+}
 
 # Usage: build_swatchly ROOT [TARGET]   (every target when none is named)
 build_swatchly() {

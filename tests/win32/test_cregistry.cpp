@@ -1,0 +1,158 @@
+// CRegistry on the real registry calls of the system (run under Wine, in a prefix of its own).
+#include "settings/CRegistry.h"
+
+#include "toolkit/Error.h"
+#include "toolkit/Win32.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr DWORD kRegDword = 4;
+
+toolkit::RaisedError Raised(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const toolkit::RaisedError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "nothing was raised";
+    return {};
+}
+
+// Each test its own key, so the tests do not see each other's values.
+std::string KeyFor(const char* test) { return std::string("\\Software\\Norvane\\SwatchlyTests\\") + test; }
+
+// What the registry holds for a value, read past CRegistry: its type and bytes.
+struct Stored {
+    LONG status;
+    DWORD type;
+    std::string bytes;
+};
+Stored Read(HKEY key, const char* name)
+{
+    Stored s{0, 0, std::string(1024, '?')};
+    DWORD size = static_cast<DWORD>(s.bytes.size());
+    s.status = RegQueryValueExA(key, name, nullptr, &s.type, reinterpret_cast<BYTE*>(s.bytes.data()), &size);
+    s.bytes.resize(s.status == ERROR_SUCCESS ? size : 0);
+    return s;
+}
+
+TEST(CRegistryOnWindows, OpensAndCreatesTheSettingsKeyWithOrWithoutItsBackslash)
+{
+    CRegistry reg;
+    std::string path = "\\Software\\Norvane\\Swatchly";
+    reg.OpenKey(HKEY_LOCAL_MACHINE, path, -1);
+    EXPECT_EQ(path, "Software\\Norvane\\Swatchly"); // the caller's own variable
+    EXPECT_EQ(reg.KeyOpen, -1);
+    EXPECT_NE(reg.hKey, nullptr);
+    EXPECT_EQ(reg.KeyName, "Software\\Norvane\\Swatchly");
+    EXPECT_EQ(reg.RootKey, HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(reg.MaxValueLength(), 0); // new and empty
+    reg.WriteValue("Top", "7680");
+    reg.CloseKey();
+    EXPECT_EQ(reg.KeyOpen, 0);
+    EXPECT_EQ(reg.hKey, nullptr);
+    EXPECT_EQ(reg.KeyName, "");
+    reg.CloseKey(); // harmless
+
+    for (std::string again : {"\\Software\\Norvane\\Swatchly", "Software\\Norvane\\Swatchly"}) {
+        reg.OpenKey(HKEY_LOCAL_MACHINE, again, 0);
+        EXPECT_EQ(reg.ReadValue("Top"), "7680") << again;
+        // The system counts the text as it keeps it (UTF-16, so twice the five bytes here); the settings
+        // ask only whether anything is stored.
+        EXPECT_GE(reg.MaxValueLength(), 5) << again;
+        reg.CloseKey();
+    }
+}
+
+TEST(CRegistryOnWindows, FailuresRaiseTheirNumberSourceAndDescriptionAndLeaveTheInstanceClosed)
+{
+    CRegistry reg;
+    std::string key = KeyFor("Failures");
+    reg.OpenKey(HKEY_LOCAL_MACHINE, key, -1);
+
+    std::string missing = "\\Software\\Norvane\\Missing";
+    toolkit::RaisedError open = Raised([&] { reg.OpenKey(HKEY_LOCAL_MACHINE, missing, 0); });
+    EXPECT_EQ(open.Number, CRegistry::ErrorNumber);
+    EXPECT_EQ(open.Source, "CRegistry:OpenKey");
+    EXPECT_EQ(open.Description, "Failed to open key Software\\Norvane\\Missing.");
+    EXPECT_EQ(reg.KeyOpen, 0); // the key open before was closed first
+    EXPECT_EQ(reg.hKey, nullptr);
+    HKEY probe = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvane\\Missing", 0, KEY_ALL_ACCESS, &probe),
+              ERROR_FILE_NOT_FOUND); // nothing was created
+
+    // With no key open the query fails, and reading is empty without raising.
+    toolkit::RaisedError info = Raised([&] { reg.MaxValueLength(); });
+    EXPECT_EQ(info.Number, CRegistry::ErrorNumber);
+    EXPECT_EQ(info.Source, "CRegistry:RefreshKeyInfo");
+    EXPECT_EQ(info.Description, "Failed to retrieve key information.");
+    EXPECT_EQ(reg.ReadValue("Top"), "");
+
+    // A key name longer than the registry allows (255 characters) cannot be created.
+    std::string tooLong = "Software\\Norvane\\" + std::string(300, 'k');
+    toolkit::RaisedError create = Raised([&] { reg.OpenKey(HKEY_LOCAL_MACHINE, tooLong, -1); });
+    EXPECT_EQ(create.Number, CRegistry::ErrorNumber);
+    EXPECT_EQ(create.Source, "CRegistry:OpenKey");
+    EXPECT_EQ(create.Description, "Failed to create key " + tooLong + ".");
+    EXPECT_EQ(reg.KeyOpen, 0);
+}
+
+TEST(CRegistryOnWindows, ValuesAreStoredAsTextWithTheirNulAndReadThroughA255ByteBuffer)
+{
+    const std::string fits(254, 'x');    // 255 bytes with its NUL
+    const std::string tooLong(255, 'y'); // 256 bytes with its NUL
+    std::string key = KeyFor("Values");
+    {
+        CRegistry reg;
+        reg.OpenKey(HKEY_LOCAL_MACHINE, key, -1);
+        reg.WriteValue("Top", "abc");
+        reg.WriteValue("Fits", fits);
+        reg.WriteValue("TooLong", tooLong);
+        EXPECT_GE(reg.MaxValueLength(), 256);
+    } // released with the key open: closed, and what was written stays
+
+    CRegistry reg;
+    reg.OpenKey(HKEY_LOCAL_MACHINE, key, 0);
+    Stored abc = Read(reg.hKey, "Top");
+    EXPECT_EQ(abc.status, ERROR_SUCCESS);
+    EXPECT_EQ(abc.type, REG_SZ);
+    EXPECT_EQ(abc.bytes, std::string("abc\0", 4));
+    EXPECT_EQ(reg.ReadValue("Top"), "abc");
+    EXPECT_EQ(reg.ReadValue("Fits"), fits);
+    EXPECT_EQ(reg.ReadValue("TooLong"), "");
+    EXPECT_EQ(reg.ReadValue("Missing"), "");
+}
+
+// Values another program (or a user in the registry editor) left behind: each reads as what its bytes
+// say, never raises, and never reads past what was stored.
+TEST(CRegistryOnWindows, HostileStoredValuesReadWithoutRaising)
+{
+    std::string key = KeyFor("Hostile");
+    CRegistry reg;
+    reg.OpenKey(HKEY_LOCAL_MACHINE, key, -1);
+    const DWORD number = 0x00373231; // the bytes '1' '2' '7' 0
+    ASSERT_EQ(RegSetValueExA(reg.hKey, "Dword", 0, kRegDword, reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_SUCCESS);
+    const DWORD letters = 0x41414141; // no NUL at all among its four bytes
+    ASSERT_EQ(RegSetValueExA(reg.hKey, "DwordNoNul", 0, kRegDword, reinterpret_cast<const BYTE*>(&letters), 4),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(reg.hKey, "EmptyWithNul", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(reg.hKey, "NoData", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+
+    struct Case {
+        const char* name;
+        std::string read;
+    };
+    for (const Case& c : {Case{"Dword", "127"}, Case{"DwordNoNul", "AAA"}, Case{"EmptyWithNul", ""},
+                          Case{"NoData", ""}})
+        EXPECT_EQ(reg.ReadValue(c.name), c.read) << c.name;
+}
+
+} // namespace
