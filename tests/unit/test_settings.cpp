@@ -166,6 +166,17 @@ TEST_F(Settings, AStoreThatCannotBeCreatedStartsWithDefaultsAndTheSaveReportsIt)
     EXPECT_EQ(hl::Result().error->Source, "CRegistry:OpenKey");
     EXPECT_TRUE(hl::Result().ended);
     EXPECT_NE(hl::Result().status, 0);
+
+    // Ended by the session instead, nobody may be there to read a box: stderr and the status say it.
+    hl::Reset();
+    Launch();
+    ::testing::internal::CaptureStderr();
+    hl::RequestClose(*form, vbAppWindows);
+    const std::string atEnd = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(hl::Result().error) << "no box";
+    EXPECT_TRUE(hl::Result().ended);
+    EXPECT_EQ(hl::Result().status, 1);
+    EXPECT_NE(atEnd.find("Failed to create key Software\\Norvane\\Swatchly."), std::string::npos) << atEnd;
     std::filesystem::remove(config.Root());
     std::filesystem::create_directories(config.Root());
 }

@@ -140,6 +140,40 @@ TEST(RealSettings, AStoreThatCannotBeWrittenStillStartsAndTheExitSaysWhy)
     std::filesystem::remove_all(parent);
 }
 
+TEST(RealSettings, WithAStoreThatCannotBeWrittenTheSessionsEndSaysSoOnStderrAndEndsAtOnce)
+{
+    const std::string parent = TempDir();
+    const std::string config = parent + "/config";
+    std::ofstream(config) << "a file where the folder should be";
+    for (const char* end : {"SIGTERM", "SIGINT", "the display gone", "SIGTERM on the failed exit's box"}) {
+        SCOPED_TRACE(end);
+        XServer own(640, 480);
+        Program app({}, config);
+        const std::string how = end;
+        if (how == "SIGTERM") {
+            app.Signal(SIGTERM);
+        } else if (how == "SIGINT") {
+            app.Signal(SIGINT);
+        } else if (how == "the display gone") {
+            own.Stop();
+        } else {
+            app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+            ASSERT_FALSE(app.MessageBox().empty()) << app.Stderr();
+            app.Signal(SIGTERM);
+        }
+        const int status = app.WaitExit();
+        EXPECT_NE(status, -1) << "the program ends, with no box to click; " << app.Stderr();
+        EXPECT_NE(status, 0);
+        const std::string said = app.Stderr();
+        // Said at the start, and again at the end.
+        const std::string failure = "Failed to create key Software\\Norvane\\Swatchly.";
+        const std::size_t first = said.find(failure);
+        ASSERT_NE(first, std::string::npos) << said;
+        EXPECT_NE(said.find(failure, first + 1), std::string::npos) << said;
+    }
+    std::filesystem::remove_all(parent);
+}
+
 TEST(RealSettings, TheDisplayGoingAwaySavesToo)
 {
     const std::string config = TempDir();

@@ -9,9 +9,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <tuple>
 
 using namespace xtest;
+
+namespace {
+std::string ConfigText(const std::string& configHome)
+{
+    std::ifstream in(configHome + "/swatchly/registry.reg");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+} // namespace
 
 TEST(RealWindow, StartsCentredBorderlessOnTopAndOutOfTheTaskBar)
 {
@@ -55,6 +65,26 @@ TEST(RealWindow, TerminationSignalsEndThroughTheUnloadPath)
         app.Signal(sig);
         EXPECT_EQ(app.WaitExit(), 0) << "signal " << sig << ": " << app.Stderr();
     }
+}
+
+TEST(RealWindow, ASignalWhileAMessageBoxIsOpenEndsTheProgramAndSaves)
+{
+    FillRoot({0, 0, 0});
+    const std::string empty = TempDir();
+    for (int sig : {SIGTERM, SIGINT}) {
+        const std::string config = TempDir();
+        Program app({{"PATH", empty}}, config);
+        app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y); // hexadecimal, to be saved
+        app.ClickAt(at::ZoomView.x, at::ZoomView.y);
+        app.ClickAt(120, 68); // the web button: no opener, so a box says so
+        ASSERT_FALSE(app.MessageBox().empty()) << "no message box";
+        app.Signal(sig);
+        EXPECT_EQ(app.WaitExit(), 0) << "signal " << sig << ": " << app.Stderr();
+        const std::string stored = ConfigText(config);
+        EXPECT_NE(stored.find("\"Dmode\"=\"True\""), std::string::npos) << "signal " << sig << ": " << stored;
+        std::filesystem::remove_all(config);
+    }
+    std::filesystem::remove_all(empty);
 }
 
 TEST(RealWindow, ADisplayItCannotUseIsSaidInOneLineAndEndsWithAPlainStatus)

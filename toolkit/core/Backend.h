@@ -57,6 +57,11 @@ void Dispatch(const std::function<void()>& handler);
 std::uint64_t EventSerial();
 // True once the program is ending: no further event reaches it.
 bool Ending();
+// The session ends under the program (a termination signal, logout, a close request, the display
+// gone): the window unloads at once, whatever handler waits meanwhile (on a message box, say), and no
+// further event reaches the program. Nobody may be there to answer a box, so a failed save goes to
+// stderr. Returns the exit status: 1 when the unload failed, else 0. The backend then ends the loop.
+int EndSession(Form& form, std::int16_t mode);
 
 } // namespace toolkit
 

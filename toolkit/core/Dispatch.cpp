@@ -1,6 +1,7 @@
 #include "toolkit/core/Backend.h"
 
 #include <exception>
+#include <iostream>
 
 namespace toolkit {
 
@@ -43,6 +44,26 @@ void Dispatch(const std::function<void()>& handler)
     }
     if (--depth == 0)
         backend::EventDone();
+}
+
+int EndSession(Form& form, std::int16_t mode)
+{
+    ending = true;
+    if (form.Unloaded())
+        return 0;
+    std::string failure;
+    try {
+        form.Unload(mode);
+        return 0;
+    } catch (const RaisedError& error) {
+        failure = error.Description + " (" + error.Source + ", error " + std::to_string(error.Number) + ")";
+    } catch (const EndRequest&) {
+        return 0;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    std::cerr << "swatchly: " << failure << " The settings were not saved.\n";
+    return 1;
 }
 
 namespace testing {

@@ -228,13 +228,7 @@ bool Tick(Timer& timer)
     return true;
 }
 
-void RequestClose(Form& form, std::int16_t mode)
-{
-    Dispatch([&] {
-        form.Unload(mode);
-        End();
-    });
-}
+void RequestClose(Form& form, std::int16_t mode) { backend::Quit(EndSession(form, mode)); }
 
 } // namespace toolkit::headless
 

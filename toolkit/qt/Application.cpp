@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -34,13 +35,10 @@ void UnloadAtExit()
     for (Control* c : running->Controls())
         c->SetPeer(nullptr);
     running->SetPeer(nullptr);
-    try {
-        running->Unload(vbAppWindows);
-    } catch (...) {
-        // Nothing can be shown any more.
-    }
+    EndSession(*running, vbAppWindows); // Qt's own exit status already says the display is gone
 }
 
+// The same signal once more ends the program at once, as it comes (SA_RESETHAND).
 void OnSignal(int)
 {
     const char byte = 1;
@@ -80,39 +78,35 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     auto peer = std::make_unique<qt::FormPeer>(*form);
     peer->Attach();
 
-    // Logout, shutdown and Ctrl+C end the program through the same unload as the exit command.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(sig, &action, nullptr);
-    }
+    // Logout, shutdown and Ctrl+C end the program through the same unload as the exit command, but
+    // at once, even from inside a message box, and with no box of their own.
+    const bool signalsRead = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0;
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
     Form& window = *form;
     QObject::connect(&notifier, &QSocketNotifier::activated, [&window] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-        Dispatch([&window] {
-            window.Unload(vbAppWindows);
-            End();
-        });
+        backend::Quit(EndSession(window, vbAppWindows));
     });
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [&window](QSessionManager&) {
-        Dispatch([&window] {
-            window.Unload(vbAppWindows);
-            End();
-        });
-    });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest,
+                     [&window](QSessionManager&) { backend::Quit(EndSession(window, vbAppWindows)); });
 
     Dispatch(form->Load);
+    // Only now: a signal during the start finds nothing to save and ends the program as it comes.
+    if (signalsRead) {
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(sig, &action, nullptr);
+    }
     int status = exitStatus;
     if (!Ending()) {
         running = form.get();
         std::atexit(UnloadAtExit);
         form->Visible = True;
-        status = app.exec();
+        status = std::max(app.exec(), exitStatus);
         running = nullptr;
     }
     peer.reset();
@@ -154,14 +148,14 @@ void Fatal(const RaisedError& error)
 {
     std::cerr << "swatchly: " << error.Description << " (" << error.Source << ", error " << error.Number << ")\n";
     QMessageBox::critical(nullptr, QStringLiteral("Swatchly"), QString::fromLatin1(error.Description.c_str()));
-    exitStatus = 1;
-    QCoreApplication::exit(1);
+    Quit(1);
 }
 
 void Quit(int status)
 {
-    exitStatus = status;
-    QCoreApplication::exit(status);
+    // Every event loop ends, a message box's too. A failure already met keeps its status.
+    exitStatus = std::max(exitStatus, status);
+    QCoreApplication::exit(exitStatus);
 }
 
 void EventDone() { qt::FlushGeometry(); }

@@ -335,10 +335,8 @@ void FormWidget::Scaled(const QMouseEvent& event, float& x, float& y) const
 void FormWidget::closeEvent(QCloseEvent* event)
 {
     event->ignore(); // the unload path decides, and it always ends the program
-    Dispatch([this] {
-        form_.Unload(vbFormControlMenu);
-        End();
-    });
+    // From the window manager, at logout too: nobody may be there to answer a box.
+    backend::Quit(EndSession(form_, vbFormControlMenu));
 }
 
 void FormWidget::moveEvent(QMoveEvent* event)
