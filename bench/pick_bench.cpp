@@ -6,8 +6,9 @@
 // With DISPLAY set it runs on that display (and moves its pointer); without it, it starts its own
 // Xvfb on a free display and stops it at the end. The settings are kept in a temporary folder.
 //
-// BM_PickMove     one move of a pick, as the program makes it: the real window is shown, the press
-//                 went to Picture2, and each iteration dispatches Picture2_MouseMove (pointer query,
+// BM_PickMove     one move of a pick, as the program makes it: the real window is shown, a press went
+//                 to Picture2's widget, and each iteration sends that widget a mouse move carrying the
+//                 pointer's place, as the server's motion event does (Picture2_MouseMove: the pointer,
 //                 Blito's square read, GetPixel, DoVal, the swatch, the window move) and then lets Qt
 //                 process its events, so the repaint and the window's move are counted too. The pointer
 //                 is warped between two points of different colours before each move, outside the
@@ -20,10 +21,16 @@
 // BM_QueryPointer one xcb_query_pointer round trip.
 //
 // After the table, one line per square size: "pick move / raw square read = R.RR", the ratio of the
-// mean times. It says how many raw square reads one move costs. A move needs two round trips (the
-// pointer query and the square, the pixel being served from that same square), so the best it can
-// do is about 1 + query / read; the line shows that figure beside it. What lies above it is the
-// program's own work and Qt's. With --benchmark_format=json or csv the lines go to stderr.
+// mean times. It says how many raw square reads one move costs. A move needs one round trip, the
+// square (the pointer's place comes with the event, the pixel from that same square); what lies above
+// 1 is the program's own work and Qt's. A pointer query would add query / read, shown beside it.
+//
+// Then, with no --benchmark_filter and on the bench's own Xvfb, the whole program as its own process
+// (bench/whole_program.cpp): a pick driven through XTest (a move in, the window at the pointer + 20
+// out) against the raw read, the program's CPU per handled move, the CPU of an idle tick with the zoom
+// view shown on a still screen, and start-up to the first painted frame and resident memory once idle
+// against bare_window, a bare Qt 6 frameless window built beside it. About 40 seconds in all.
+// With --benchmark_format=json or csv the lines go to stderr.
 
 #include "WholeProgram.h"
 #include "app/Form1.h"
@@ -160,13 +167,22 @@ bool ConnectBench()
     return true;
 }
 
+// A mouse event as the X server's would reach Picture2's widget, carrying the pointer's place.
+void SendMouse(QEvent::Type type, POINT at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QWidget* widget = static_cast<toolkit::qt::WidgetPeer*>(bench.form->Picture2.GetPeer())->Widget();
+    const QPointF global(at.x, at.y);
+    QMouseEvent event(type, widget->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
 void BM_PickMove(benchmark::State& state)
 {
     Form1& form = *bench.form;
     form.ZFact = static_cast<std::int16_t>(state.range(0));
     state.SetLabel(std::to_string(2 * form.ZFact + 1) + " x " + std::to_string(2 * form.ZFact + 1));
     WarpPointer(bench.points[0]);
-    toolkit::Dispatch([&] { form.Picture2.MouseDown(1, 0, 450, 105); });
+    SendMouse(QEvent::MouseButtonPress, bench.points[0], Qt::LeftButton, Qt::LeftButton);
     QCoreApplication::processEvents();
     int next = 1;
     double handler = 0, events = 0;
@@ -174,7 +190,7 @@ void BM_PickMove(benchmark::State& state)
     for (auto _ : state) {
         WarpPointer(bench.points[next]);
         const auto start = std::chrono::steady_clock::now();
-        toolkit::Dispatch([&] { form.Picture2.MouseMove(1, 0, 450, 105); });
+        SendMouse(QEvent::MouseMove, bench.points[next], Qt::NoButton, Qt::LeftButton);
         const auto handled = std::chrono::steady_clock::now();
         QCoreApplication::processEvents();
         const auto end = std::chrono::steady_clock::now();
@@ -192,7 +208,7 @@ void BM_PickMove(benchmark::State& state)
     const POINT last = bench.points[next ^ 1];
     const bool followed = form.CursorPt.x == last.x && form.CursorPt.y == last.y &&
                           form.Left == static_cast<float>((last.x + 20) * toolkit::TwipsPerPixel);
-    toolkit::Dispatch([&] { form.Picture2.MouseUp(1, 0, 450, 105); });
+    SendMouse(QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);
     QCoreApplication::processEvents();
     if (toolkit::Ending())
         state.SkipWithError("the program ended during the pick");
@@ -311,7 +327,7 @@ void PrintRatios(const RecordingReporter& reporter, std::FILE* out)
         std::fprintf(out, "pick move / raw square read = %.2f (%d x %d, ZFact %d; goal <= 2.5", *move / *read, side, side,
                      zfact);
         if (query)
-            std::fprintf(out, "; pointer query + one read would be %.2f", 1.0 + *query / *read);
+            std::fprintf(out, "; a pointer query would add %.2f", *query / *read);
         std::fprintf(out, ")\n");
     }
     std::fflush(out);
@@ -322,11 +338,13 @@ void PrintRatios(const RecordingReporter& reporter, std::FILE* out)
 int main(int argc, char** argv)
 {
     // With the table as JSON or CSV on stdout, the ratios go to stderr and leave it parseable.
-    bool table = true;
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view arg = argv[i];
-            arg.starts_with("--benchmark_format=") && arg != "--benchmark_format=console")
+    bool table = true, filtered = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--benchmark_format=") && arg != "--benchmark_format=console")
             table = false;
+        filtered = filtered || arg.starts_with("--benchmark_filter=");
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -392,7 +410,9 @@ int main(int argc, char** argv)
                 peer.reset();
                 form.reset();
                 QCoreApplication::processEvents();
-                if (!ownServer) {
+                if (filtered) {
+                    // Only the benchmarks asked for.
+                } else if (!ownServer) {
                     std::fprintf(table ? stdout : stderr,
                                  "whole-program figures: not measured on a display of yours (unset DISPLAY)\n");
                 } else {

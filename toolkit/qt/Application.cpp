@@ -128,6 +128,9 @@ void OneDevicePixelPerPixel()
     qunsetenv("QT_FONT_DPI");
     // The screen is read through X, so the window lives there too (XWayland on a Wayland desktop).
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // A window this small goes to the server in one request per repaint; through shared memory each
+    // repaint would first wait for the server to have read the last one.
+    qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 } // namespace toolkit::qt
@@ -158,7 +161,7 @@ void Quit(int status)
     QCoreApplication::exit(exitStatus);
 }
 
-void EventDone() { qt::FlushGeometry(); }
+void EventDone() { qt::FinishEvent(); }
 
 void RaiseTopMost(Form& form, bool show)
 {

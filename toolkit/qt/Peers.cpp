@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWindow>
 
 #include <cmath>
@@ -95,12 +96,17 @@ protected:
             edit->setAlignment(Qt::AlignTop | (box_.Alignment == vbCenter         ? Qt::AlignHCenter
                                                : box_.Alignment == vbRightJustify ? Qt::AlignRight
                                                                                   : Qt::AlignLeft));
+            // Colours through the palette, not a style sheet: a style-sheeted field costs several times
+            // as much to paint, and the fields are repainted on every move of a pick. The field fills
+            // its whole rectangle itself, so nothing under it is painted first.
+            QPalette palette = edit->palette();
             const QColor back = ColourOf(box_.BackColor), fore = ColourOf(box_.ForeColor);
-            edit->setStyleSheet(
-                QStringLiteral("QLineEdit { border: %1; padding: 0px; margin: 0px;"
-                               " background: %2; color: %3; }")
-                    .arg(box_.BorderStyle == 0 ? QStringLiteral("none") : QStringLiteral("1px solid black"),
-                         back.name(), fore.name()));
+            for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
+                palette.setColor(role, back);
+            palette.setColor(QPalette::Text, fore);
+            edit->setPalette(palette);
+            edit->setAutoFillBackground(true);
+            edit->setFrame(box_.BorderStyle != 0);
         }
     }
 
@@ -127,6 +133,45 @@ public:
 private:
     Timer& timer_;
     QTimer qtimer_;
+};
+
+// Drawings that changed during the event being handled, shown when it is done.
+std::vector<QPointer<PictureWidget>>& ChangedDrawings()
+{
+    static std::vector<QPointer<PictureWidget>> widgets;
+    return widgets;
+}
+
+class PicturePeer final : public WidgetPeer {
+public:
+    PicturePeer(PictureBox& box, QWidget* parent) : WidgetPeer(box, new PictureWidget(box, parent)) {}
+    void Changed(Control& control, unsigned what) override
+    {
+        if (what & ChangeSurface) {
+            auto* picture = static_cast<PictureWidget*>(widget_);
+            picture->DrawingChanged();
+            auto& changed = ChangedDrawings();
+            if (std::find(changed.begin(), changed.end(), picture) == changed.end())
+                changed.emplace_back(picture);
+            what &= ~static_cast<unsigned>(ChangeSurface);
+        }
+        WidgetPeer::Changed(control, what);
+    }
+};
+
+// The pointer as the mouse event being handled reports it, which the server sent with the event: a
+// pick's GetCursorPos then needs no round trip of its own.
+class EventPointer {
+public:
+    explicit EventPointer(const QMouseEvent& event)
+    {
+        const QPointF global = event.globalPosition();
+        TheScreen().SetEventPointer(
+            POINT{static_cast<LONG>(std::floor(global.x())), static_cast<LONG>(std::floor(global.y()))});
+    }
+    ~EventPointer() { TheScreen().SetEventPointer(std::nullopt); }
+    EventPointer(const EventPointer&) = delete;
+    EventPointer& operator=(const EventPointer&) = delete;
 };
 
 // Shapes and lines are painted by the window itself, under every other control.
@@ -232,6 +277,8 @@ void PointerWidget::Scaled(const QMouseEvent& event, float& x, float& y) const
 
 void PointerWidget::mousePressEvent(QMouseEvent* event)
 {
+    HeldMoves::Press();
+    const EventPointer pointer(*event);
     float x, y;
     Scaled(*event, x, y);
     const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
@@ -243,6 +290,7 @@ void PointerWidget::mousePressEvent(QMouseEvent* event)
 
 void PointerWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    const EventPointer pointer(*event);
     float x, y;
     Scaled(*event, x, y);
     const std::int16_t buttons = ButtonsCode(event->buttons()), shift = ShiftCode(event->modifiers());
@@ -254,6 +302,8 @@ void PointerWidget::mouseMoveEvent(QMouseEvent* event)
 
 void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
 {
+    HeldMoves::Release(event->buttons() == Qt::NoButton);
+    const EventPointer pointer(*event);
     float x, y;
     Scaled(*event, x, y);
     const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
@@ -267,26 +317,53 @@ void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
         Dispatch(control_.Click);
 }
 
+PictureWidget::PictureWidget(PictureBox& box, QWidget* parent) : PointerWidget(box, parent), box_(box)
+{
+    setFocusPolicy(Qt::ClickFocus); // a press takes the caret from a value field, so the keys go to the window
+    setAttribute(Qt::WA_OpaquePaintEvent); // it paints its whole rectangle: the window need not paint under it
+}
+
+bool PictureWidget::TakeDrawing()
+{
+    drawingChanged_ = false;
+    if (!box_.HasDrawing()) {
+        const bool had = !frame_.isNull();
+        frame_ = QImage();
+        return had;
+    }
+    const Surface& s = box_.Drawing();
+    if (next_.width() != s.Width || next_.height() != s.Height)
+        next_ = QImage(s.Width, s.Height, QImage::Format_RGB32);
+    for (int y = 0; y < s.Height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(next_.scanLine(y));
+        for (int x = 0; x < s.Width; ++x) {
+            const COLORREF c = s.At(x, y);
+            line[x] =
+                qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+        }
+    }
+    if (next_ == frame_)
+        return false;
+    std::swap(frame_, next_);
+    return true;
+}
+
+void PictureWidget::ShowDrawing()
+{
+    if (drawingChanged_ && TakeDrawing())
+        update();
+}
+
 void PictureWidget::paintEvent(QPaintEvent*)
 {
+    if (drawingChanged_ || (box_.HasDrawing() && frame_.size() != QSize(box_.Drawing().Width, box_.Drawing().Height)))
+        TakeDrawing();
     QPainter p(this);
     p.fillRect(rect(), ColourOf(box_.BackColor));
     if (const PictureRef& picture = box_.Picture; picture)
         p.drawPixmap(0, 0, PixmapFor(picture));
-    if (box_.HasDrawing()) {
-        const Surface& s = box_.Drawing();
-        if (frame_.width() != s.Width || frame_.height() != s.Height)
-            frame_ = QImage(s.Width, s.Height, QImage::Format_RGB32);
-        for (int y = 0; y < s.Height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(frame_.scanLine(y));
-            for (int x = 0; x < s.Width; ++x) {
-                const COLORREF c = s.At(x, y);
-                line[x] = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                               static_cast<int>((c >> 16) & 0xFF));
-            }
-        }
+    if (!frame_.isNull())
         p.drawImage(0, 0, frame_);
-    }
 }
 
 FormWidget::FormWidget(Form& form) : PointerWidget(form, nullptr), form_(form)
@@ -348,6 +425,14 @@ void FormWidget::moveEvent(QMoveEvent* event)
         form_.Top.SetQuietly(static_cast<float>(event->pos().y() * TwipsPerPixel));
 }
 
+bool FormWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    if (FormPeer* peer = PeerOf(form_);
+        peer && eventType == "xcb_generic_event_t" && peer->Moves().Swallow(message, static_cast<std::uint32_t>(winId())))
+        return true;
+    return PointerWidget::nativeEvent(eventType, message, result);
+}
+
 bool FormWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
@@ -380,10 +465,12 @@ void FormPeer::Attach()
         std::unique_ptr<Peer> peer;
         QWidget* w = nullptr;
         switch (c->kind) {
-        case Kind::PictureBox:
-            w = new PictureWidget(static_cast<PictureBox&>(*c), parent);
-            peer = std::make_unique<WidgetPeer>(*c, w);
+        case Kind::PictureBox: {
+            auto picture = std::make_unique<PicturePeer>(static_cast<PictureBox&>(*c), parent);
+            w = picture->Widget();
+            peer = std::move(picture);
             break;
+        }
         case Kind::TextBox: {
             auto text = std::make_unique<TextPeer>(static_cast<TextBox&>(*c), parent);
             w = text->Widget();
@@ -449,7 +536,8 @@ void FormPeer::Changed(Control&, unsigned what)
 
 void FormPeer::ApplyGeometry()
 {
-    if (!geometryPending_)
+    const bool settle = moves_.Unsettled() && !HeldMoves::Held();
+    if (!geometryPending_ && !settle)
         return;
     geometryPending_ = false;
     const QSize size(std::max(1, form_.PixelWidth()), std::max(1, form_.PixelHeight()));
@@ -459,17 +547,26 @@ void FormPeer::ApplyGeometry()
     // The client's own position: moving the widget would ask the server three times for the frame a
     // borderless window does not have.
     if (QWindow* window = widget_->windowHandle(); window && widget_->isVisible()) {
-        if (window->position() != place)
+        if (HeldMoves::Held())
+            moves_.Move(*window, place);
+        else if (settle)
+            moves_.Settle(*window, place);
+        else if (window->position() != place)
             window->setPosition(place);
     } else if (widget_->pos() != place) {
         widget_->move(place);
     }
 }
 
-void FlushGeometry()
+void FinishEvent()
 {
     for (auto& [form, peer] : FormPeers())
         peer->ApplyGeometry();
+    auto& changed = ChangedDrawings();
+    for (const QPointer<PictureWidget>& picture : changed)
+        if (picture)
+            picture->ShowDrawing();
+    changed.clear();
 }
 
 void FormPeer::RaiseTopMost(bool show)

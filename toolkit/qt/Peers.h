@@ -2,6 +2,7 @@
 #pragma once
 
 #include "toolkit/Controls.h"
+#include "toolkit/qt/HeldMoves.h"
 
 #include <QCursor>
 #include <QImage>
@@ -53,18 +54,20 @@ protected:
 
 class PictureWidget final : public PointerWidget {
 public:
-    // A press takes the caret from a value field, so the keys go to the window again.
-    PictureWidget(PictureBox& box, QWidget* parent) : PointerWidget(box, parent), box_(box)
-    {
-        setFocusPolicy(Qt::ClickFocus);
-    }
+    PictureWidget(PictureBox& box, QWidget* parent);
+    // The drawing changed during this event: it is shown once the event is done, and only if it now
+    // differs from what is on the screen (a tick on a still screen redraws the same zoom view).
+    void DrawingChanged() { drawingChanged_ = true; }
+    void ShowDrawing();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool TakeDrawing(); // the drawing into frame_; true when it differs from what frame_ held
     PictureBox& box_;
-    QImage frame_;
+    QImage frame_, next_;
+    bool drawingChanged_ = false;
 };
 
 class FormWidget final : public PointerWidget {
@@ -77,6 +80,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override; // Keyboard.cpp
     bool event(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     // From the pointer's screen position and where the window is meant to be, so a drag does not
     // jitter while the server has yet to move the window.
     void Scaled(const QMouseEvent& event, float& x, float& y) const override;
@@ -93,15 +97,17 @@ public:
     void Attach(); // the peers of every control, then a first sync
     void RaiseTopMost(bool show);
     void ApplyGeometry();
+    HeldMoves& Moves() { return moves_; }
 
 private:
     Form& form_;
     bool geometryPending_ = false;
+    HeldMoves moves_;
     std::vector<std::unique_ptr<Peer>> peers_;
 };
 
 FormPeer* PeerOf(Form& form);
-// Applies what the last event did to the windows' geometry.
-void FlushGeometry();
+// Applies what the last event did: the windows' geometry, and the drawings that really changed.
+void FinishEvent();
 
 } // namespace toolkit::qt

@@ -4,7 +4,7 @@
 namespace toolkit::qt {
 
 // Qt's own scaling would round the pointer and the window to logical pixels; the program counts
-// device pixels, 15 twips each, whatever scale the desktop asks for. Also keeps Qt on X.
+// device pixels, 15 twips each, whatever scale the desktop asks for. Also keeps Qt on X, painting without shared memory.
 void OneDevicePixelPerPixel();
 
 } // namespace toolkit::qt

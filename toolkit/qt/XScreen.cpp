@@ -142,6 +142,8 @@ bool XScreen::Read(int x, int y, int w, int h, COLORREF* out)
 
 POINT XScreen::Pointer()
 {
+    if (eventPointer_)
+        return *eventPointer_;
     POINT p{0, 0};
     if (!connection_)
         return p;
@@ -157,6 +159,7 @@ bool XScreen::MovePointer(int x, int y)
 {
     if (!connection_)
         return false;
+    eventPointer_.reset(); // the event's place is no longer where the pointer is
     // The server moves the pointer and sends the motion to whoever holds it, as a move of the mouse.
     xcb_warp_pointer(connection_, XCB_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(x),
                      static_cast<std::int16_t>(y));

@@ -4,6 +4,7 @@
 #include "toolkit/core/Backend.h"
 
 #include <cstdint>
+#include <optional>
 
 struct xcb_connection_t;
 
@@ -17,6 +18,9 @@ public:
     int Height() override { return height_; }
     bool Read(int x, int y, int w, int h, COLORREF* out) override;
     POINT Pointer() override;
+    // The pointer's place as the mouse event being handled reports it (nothing outside one): the
+    // server sent it with the event, so the pointer is not asked for again.
+    void SetEventPointer(std::optional<POINT> pointer) { eventPointer_ = pointer; }
     bool MovePointer(int x, int y) override;
     std::vector<Rect> Monitors() override;
     // The screen's size again, after a change of the monitors.
@@ -33,6 +37,7 @@ public:
 private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
+    std::optional<POINT> eventPointer_;
     int width_ = 0, height_ = 0;
     int depth_ = 24, bitsPerPixel_ = 32, scanlinePad_ = 32;
     bool trueColour_ = false;

@@ -1,0 +1,86 @@
+#include "toolkit/qt/HeldMoves.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+namespace toolkit::qt {
+
+namespace {
+bool held = false;
+// Under a window manager a move may never come back as our own notification; those are forgotten.
+constexpr std::size_t MaxAwaited = 64;
+
+xcb_connection_t* QtConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+} // namespace
+
+void HeldMoves::Press() { held = true; }
+void HeldMoves::Release(bool last)
+{
+    if (last)
+        held = false;
+}
+bool HeldMoves::Held() { return held; }
+
+void HeldMoves::Configure(QWindow& window, QPoint place, bool keepFromQt)
+{
+    xcb_connection_t* c = QtConnection();
+    if (!c) {
+        window.setPosition(place);
+        return;
+    }
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(place.x()), static_cast<std::uint32_t>(place.y())};
+    const xcb_void_cookie_t cookie = xcb_configure_window(c, static_cast<xcb_window_t>(window.winId()),
+                                                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(c);
+    last_ = place;
+    if (!keepFromQt)
+        return;
+    if (sent_.size() == MaxAwaited)
+        sent_.pop_front();
+    sent_.push_back(Sent{static_cast<std::uint16_t>(cookie.sequence), place});
+}
+
+void HeldMoves::Move(QWindow& window, QPoint place)
+{
+    if (!unsettled_) {
+        last_ = window.position();
+        unsettled_ = true;
+    }
+    if (place != last_)
+        Configure(window, place, true);
+}
+
+bool HeldMoves::Swallow(const void* xcbEvent, std::uint32_t window)
+{
+    const auto* e = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    // Only the server's own notification of our request: one a window manager sends (synthetic) tells
+    // Qt where the manager really put the window, and Qt must hear it.
+    if (sent_.empty() || e->response_type != XCB_CONFIGURE_NOTIFY)
+        return false;
+    const auto* n = static_cast<const xcb_configure_notify_event_t*>(xcbEvent);
+    if (n->window != window)
+        return false;
+    for (auto it = sent_.begin(); it != sent_.end(); ++it)
+        if (it->sequence == n->sequence && it->place == QPoint(n->x, n->y)) {
+            sent_.erase(sent_.begin(), it + 1);
+            return true;
+        }
+    return false;
+}
+
+void HeldMoves::Settle(QWindow& window, QPoint place)
+{
+    unsettled_ = false;
+    if (window.position() != place)
+        window.setPosition(place); // Qt moves it and knows
+    else
+        Configure(window, place, false); // Qt thinks it is there already; the server learns, and Qt hears it
+}
+
+} // namespace toolkit::qt
