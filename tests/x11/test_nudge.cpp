@@ -231,3 +231,29 @@ TEST(Nudge, DuringAHeldPickTheKeysMoveThePointerAndTheWindowFollowsWhereverTheFo
     Key("Right");
     EXPECT_TRUE(WaitFor([&] { return other.KeyPresses() == 1; })) << other.KeyPresses();
 }
+
+TEST(Nudge, AValueFieldWithTheCaretKeepsTheArrowsUntilAPressOnTheSwatch)
+{
+    constexpr at::Pt GreenField{35, 60};
+    PaintNamed();
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    ASSERT_TRUE(HoldPickAt(app, {400, 300}));
+    ButtonUp();
+    ASSERT_TRUE(WindowAt(app, rest.x, rest.y));
+    ASSERT_EQ(Names(CopyUntil(app, Copied({400, 300}))), Names(Copied({400, 300})));
+
+    app.ClickAt(GreenField.x, GreenField.y);
+    Key("Right");
+    Key("shift+Down");
+    // Input comes in order, so this copy follows the keys: they moved the caret, not the point.
+    app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+    EXPECT_EQ(Names(Clipboard()), Names(Copied({400, 300})));
+
+    // A press on the swatch and a release where it was: a pick that reads nothing new, and the caret gone.
+    MovePointer(rest.x + at::Preview.x, rest.y + at::Preview.y);
+    ButtonDown();
+    ButtonUp();
+    Key("Right");
+    EXPECT_EQ(Names(CopyUntil(app, Copied({401, 300}))), Names(Copied({401, 300})));
+}

@@ -2,7 +2,9 @@
 #include "toolkit/core/Backend.h"
 #include "toolkit/qt/Peers.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace toolkit::qt {
 
@@ -27,7 +29,10 @@ std::int16_t KeyCode(int key)
 void FormWidget::keyPressEvent(QKeyEvent* event)
 {
     const std::int16_t code = KeyCode(event->key());
-    if (code == 0 || !form_.KeyDown) {
+    // A key a value field passed on (Up and Down mean nothing to one line) is still the field's, as
+    // it would be on Windows; a taken keyboard is the window's whatever holds the caret.
+    const bool fieldsKey = qobject_cast<QLineEdit*>(QApplication::focusWidget()) && QWidget::keyboardGrabber() != this;
+    if (code == 0 || !form_.KeyDown || fieldsKey) {
         PointerWidget::keyPressEvent(event);
         return;
     }
