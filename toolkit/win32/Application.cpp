@@ -1,0 +1,89 @@
+#include "toolkit/Application.h"
+
+#include "toolkit/core/Backend.h"
+#include "toolkit/win32/Peers.h"
+#include "toolkit/win32/Sys.h"
+
+#include <cstdio>
+
+namespace toolkit {
+
+namespace {
+int exitStatus = 0;
+Form* running = nullptr;
+
+win32::sys::Handle MainWindow()
+{
+    win32::FormPeer* peer = running ? win32::PeerOf(*running) : nullptr;
+    return peer ? peer->Window() : nullptr;
+}
+} // namespace
+
+int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& makeMainWindow)
+{
+    win32::sys::Start();
+    std::unique_ptr<Form> form = makeMainWindow();
+    running = form.get();
+    form->Visible.SetQuietly(False); // shown once Load has run
+    auto peer = std::make_unique<win32::FormPeer>(*form);
+    peer->Attach();
+
+    win32::Deliver(form->Load);
+    int status = exitStatus;
+    if (!Ending()) {
+        form->Visible = True;
+        win32::sys::Loop();
+        status = exitStatus;
+    }
+    peer.reset();
+    running = nullptr;
+    form.reset();
+    return status;
+}
+
+} // namespace toolkit
+
+namespace toolkit::backend {
+
+void ClipboardClear() { win32::sys::ClipboardClear(MainWindow()); }
+void ClipboardSetText(const std::string& text) { win32::sys::ClipboardSetText(MainWindow(), text); }
+
+void Message(const std::string& text)
+{
+    win32::sys::Message(MainWindow(), text, false);
+    win32::RethrowPending();
+}
+
+void Fatal(const RaisedError& error)
+{
+    std::fprintf(stderr, "swatchly: %s (%s, error %d)\n", error.Description.c_str(), error.Source.c_str(),
+                 static_cast<int>(error.Number));
+    win32::sys::Message(MainWindow(), error.Description, true);
+    exitStatus = 1;
+    win32::sys::Quit(1);
+}
+
+void Quit(int status)
+{
+    exitStatus = status;
+    win32::sys::Quit(status);
+}
+
+void EventDone()
+{
+    if (running)
+        if (win32::FormPeer* peer = win32::PeerOf(*running))
+            peer->ApplyGeometry();
+}
+
+void TakeKeyboard(Form& form, bool take)
+{
+    // Keys go to the window with the focus; the pointer's capture does not bring them.
+    if (!take)
+        return;
+    if (win32::FormPeer* peer = win32::PeerOf(form))
+        win32::sys::Focus(peer->Window());
+    win32::RethrowPending();
+}
+
+} // namespace toolkit::backend

@@ -1,0 +1,88 @@
+// The peers of the controls on the system's windows: a window for the form, each picture box and each
+// text field; hotspots, labels, shapes and lines are drawn and hit-tested by the window that holds them.
+#pragma once
+
+#include "toolkit/Controls.h"
+#include "toolkit/win32/Sys.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace toolkit::win32 {
+
+// Every event reaches the program through here, never letting an exception back into the system.
+void Deliver(const std::function<void()>& handler);
+// Called after a system call that may have delivered events meanwhile: an end that one of them asked
+// for goes on up through the handler that made the call.
+void RethrowPending();
+
+class FormPeer;
+
+// A window that holds controls of its own without windows (the form; a picture box holds labels).
+class Holder : public sys::Client {
+public:
+    Holder(FormPeer& owner, Control& self) : owner_(owner), self_(self) {}
+    sys::Handle Window() const { return window_; }
+    void SetWindow(sys::Handle window) { window_ = window; }
+    Control& Self() const { return self_; }
+    void AddLight(Control& c) { light_.push_back(&c); }
+    // The topmost shown control without a window at a client point, else the holder itself.
+    Control* HitTest(int x, int y) const;
+    bool Holding() const { return held_ != 0; }
+    bool Pressed(const Control& c) const { return held_ != 0 && pressed_ == &c; }
+
+    void OnMouse(const sys::Mouse& m) override;
+    void OnCaptureLost() override;
+    sys::Handle OnCursor(int x, int y) override;
+
+protected:
+    // The event position in the control's own scale.
+    virtual void Local(const Control& target, const sys::Mouse& m, float& x, float& y) const;
+    void Deliver(Control& target, sys::MouseKind kind, int button, int buttons, int shift, float x, float y);
+    FormPeer& owner_;
+    Control& self_;
+    sys::Handle window_ = nullptr;
+    std::vector<Control*> light_;
+    Control* pressed_ = nullptr;
+    int held_ = 0;
+    sys::Mouse last_{};
+};
+
+class FormPeer final : public Peer, public Holder {
+public:
+    explicit FormPeer(Form& form);
+    ~FormPeer() override;
+    void Attach(); // the peers of every control, then a first sync
+    void Changed(Control& control, unsigned what) override;
+    void ApplyGeometry();
+    // The window of a control: its own, or that of the control holding it.
+    sys::Handle WindowOf(const Control& c) const;
+    // Where a control without a window lies in its holder's client area.
+    static sys::Box BoxOf(const Control& c);
+    Holder* HolderOf(const Control& c) const;
+    unsigned TipId(const Control& c) const;
+
+    void OnPaint(sys::Painter& painter) override;
+    void OnActivate() override;
+    void OnClose() override;
+    void OnEndSession() override;
+    void OnTimer(unsigned id) override;
+    void OnKey(int code, int shift) override;
+    void OnMoved(int x, int y) override;
+
+protected:
+    void Local(const Control& target, const sys::Mouse& m, float& x, float& y) const override;
+
+private:
+    Form& form_;
+    bool geometryPending_ = false;
+    std::vector<std::unique_ptr<Peer>> peers_;
+};
+
+FormPeer* PeerOf(Form& form);
+// The window of a picture box; nullptr before its peer exists.
+sys::Handle WindowOfBox(const PictureBox& box);
+sys::Handle CursorOf(const Control& c);
+
+} // namespace toolkit::win32

@@ -1,0 +1,127 @@
+// The system's windows, drawing and services, behind names of their own. The files that define the
+// toolkit's Win32-named calls and types cannot see the system header; this layer (Sys.cpp) is the one
+// that does, and it knows nothing of the toolkit's controls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace toolkit::win32::sys {
+
+using Handle = void*;         // a window, device context or cursor of the system
+using Colour = std::uint32_t; // 0x00BBGGRR
+
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Drawing inside a window's paint: into an off-screen copy that reaches the window at once.
+class Painter {
+public:
+    virtual ~Painter() = default;
+    virtual void Fill(const Box& box, Colour colour) = 0;
+    // One of the program's pictures, by its resource name, with its top-left corner at (x, y).
+    virtual void Picture(const std::string& name, int x, int y) = 0;
+};
+
+enum class MouseKind { Down, Move, Up };
+struct Mouse {
+    MouseKind kind = MouseKind::Move;
+    int button = 0;   // the one that went down or up: 1 left, 2 right, 4 middle
+    int buttons = 0;  // those held
+    int shift = 0;    // 1 Shift, 2 Ctrl, 4 Alt
+    int x = 0, y = 0; // in the receiving window's client pixels
+    int screenX = 0, screenY = 0;
+};
+
+// What a window reports. Every call comes from its window procedure, on the one thread; an exception
+// never leaves one of these (the window procedure stops any that does, since it must not unwind
+// through the system's frames).
+class Client {
+public:
+    virtual ~Client() = default;
+    virtual void OnMouse(const Mouse&) {}
+    virtual void OnCaptureLost() {}
+    // The pointer image at a client point; nullptr for the system's arrow.
+    virtual Handle OnCursor(int, int) { return nullptr; }
+    virtual void OnPaint(Painter&) {}
+    virtual void OnActivate() {}
+    virtual void OnClose() {}
+    virtual void OnEndSession() {}
+    virtual void OnTimer(unsigned) {}
+    virtual void OnKey(int, int) {}
+    virtual void OnTextEdited(const std::string&) {}
+    virtual void OnMoved(int, int) {}
+};
+
+// Process set-up: physical pixels on scaled desktops, the common controls, the window classes.
+void Start();
+// Runs the message loop until Quit; returns its status.
+int Loop();
+void Quit(int status);
+
+// Windows. Each is created hidden; a child lies above its earlier siblings.
+Handle CreateForm(Client* client, const std::string& title, const std::string& icon);
+Handle CreatePicture(Handle parent, Client* client);
+Handle CreateEdit(Handle parent, Client* client, int align); // 0 left, 1 right, 2 centred
+void Destroy(Handle window);
+void Place(Handle window, const Box& box);
+void Show(Handle window, bool show);
+// Shows a top-level window and gives it the focus.
+void ShowActive(Handle window);
+void Invalidate(Handle window, const Box* part = nullptr);
+void SetTitle(Handle window, const std::string& text);
+// An edit's text, set without reporting it as the user's.
+void SetEditText(Handle edit, const std::string& text);
+struct EditLook {
+    std::string font;
+    int pixels = 12;
+    Colour back = 0xFFFFFF, fore = 0;
+    int align = 0; // 0 left, 1 right, 2 centred
+    bool border = false;
+};
+void SetEditLook(Handle edit, const EditLook& look);
+void Enable(Handle window, bool enable);
+void Focus(Handle window);
+bool Moved(Handle window, int& x, int& y); // its place on the screen, false when it has none
+
+// The pointer.
+void Capture(Handle window);
+void ReleaseCapture();
+Handle CursorFromResource(const std::string& name);
+void SetCursor(Handle cursor); // nullptr: the arrow
+// Whether the pointer lies over the window, with nothing in front of it; where, in its client pixels.
+bool PointerIn(Handle window, int& x, int& y);
+
+// Tooltips: a tip over a part of a window (whole: part is nullptr); empty text removes it.
+void SetTip(Handle window, unsigned id, const Box* part, const std::string& text);
+
+// A window's timers, by a number of its own; the ticks come as OnTimer(id).
+void StartTimer(Handle window, unsigned id, unsigned milliseconds);
+void StopTimer(Handle window, unsigned id);
+
+// The screen and device contexts.
+Handle ScreenContext();
+void ReleaseScreenContext(Handle dc);
+Handle WindowContext(Handle window); // the window's own lasting context
+Colour Pixel(Handle dc, int x, int y);
+bool Stretch(Handle dest, int xd, int yd, int wd, int hd, Handle source, int xs, int ys, int ws, int hs,
+             std::uint32_t rop);
+void Line(Handle dc, int x1, int y1, int x2, int y2, Colour pen, int width, int drawMode);
+bool CursorPosition(int& x, int& y);
+bool SetCursorPosition(int x, int y);
+// Through the system's own call; insertAfter -1 is top-most.
+bool SetWindowPlace(Handle window, std::intptr_t insertAfter, int x, int y, int cx, int cy, unsigned flags);
+std::vector<Box> Monitors(); // the primary first
+Box VirtualScreen();
+bool ReadScreen(int x, int y, int w, int h, std::uint32_t* out);
+
+// Services.
+void ClipboardClear(Handle owner);
+void ClipboardSetText(Handle owner, const std::string& text);
+// Runs a command line as a new process, its window shown normally (or hidden); false when it cannot.
+bool StartCommandLine(const std::string& commandLine, bool shown);
+void Message(Handle owner, const std::string& text, bool error);
+
+} // namespace toolkit::win32::sys
