@@ -1,11 +1,15 @@
 #include "toolkit/win32/Sys.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 #include <commctrl.h>
+#undef IDC_HAND // the system's hand; the program ships its own under that name
+#include "toolkit/win32/ResourceIds.h"
 
 #include <cstdio>
 #include <exception>
@@ -21,6 +25,13 @@ const char* const PictureClass = "SwatchlyPicture";
 constexpr UINT_PTR EditId = 100;
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+// The program's pictures by the names the toolkit gives them.
+LPCSTR Resource(const std::string& name)
+{
+    const toolkit::win32::Resource* r = FindResourceNamed(name);
+    return r ? MAKEINTRESOURCEA(r->id) : nullptr;
+}
 
 HWND W(Handle h) { return static_cast<HWND>(h); }
 HDC D(Handle h) { return static_cast<HDC>(h); }
@@ -83,7 +94,7 @@ HBITMAP PictureBitmap(const std::string& name)
     auto it = cache.find(name);
     if (it == cache.end()) {
         auto bitmap = static_cast<HBITMAP>(
-            LoadImageA(Instance(), name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_DEFAULTCOLOR));
+            Resource(name) ? LoadImageA(Instance(), Resource(name), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION) : nullptr);
         if (!bitmap)
             std::fprintf(stderr, "swatchly: the program holds no picture %s\n", name.c_str());
         it = cache.emplace(name, bitmap).first;
@@ -373,11 +384,10 @@ Handle CreateForm(Client* client, const std::string& title, const std::string& i
     // it first shows the window, and a later request cannot be lost while it is still taking it on.
     HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, FormClass, title.c_str(), WS_POPUP | WS_CLIPCHILDREN,
                                 0, 0, 1, 1, nullptr, nullptr, Instance(), state);
-    if (!icon.empty()) {
-        auto big = LoadImageA(Instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                              GetSystemMetrics(SM_CYICON), 0);
-        auto small = LoadImageA(Instance(), icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                GetSystemMetrics(SM_CYSMICON), 0);
+    if (LPCSTR id = Resource(icon)) {
+        auto big = LoadImageA(Instance(), id, IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0);
+        auto small =
+            LoadImageA(Instance(), id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0);
         if (big)
             SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
         if (small)
@@ -493,7 +503,11 @@ bool Moved(Handle window, int& x, int& y)
 void Capture(Handle window) { SetCapture(W(window)); }
 void ReleaseCapture() { ::ReleaseCapture(); }
 
-Handle CursorFromResource(const std::string& name) { return LoadCursorA(Instance(), name.c_str()); }
+Handle CursorFromResource(const std::string& name)
+{
+    LPCSTR id = Resource(name);
+    return id ? LoadCursorA(Instance(), id) : nullptr;
+}
 
 void SetCursor(Handle cursor) { ::SetCursor(cursor ? static_cast<HCURSOR>(cursor) : LoadCursorA(nullptr, IDC_ARROW)); }
 
