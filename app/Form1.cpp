@@ -171,7 +171,15 @@ void Form1::Form_Load()
 
 void Form1::Form_Activate() { SetWindowPos(hWnd(), HWND_TOPMOST, 0, 0, 0, 0, 0x4063); }
 
-void Form1::Form_QueryUnload(std::int16_t& /*Cancel*/, std::int16_t /*UnloadMode*/) { SaveSettings(); }
+void Form1::Form_QueryUnload(std::int16_t& /*Cancel*/, std::int16_t /*UnloadMode*/)
+{
+    // Ended in the middle of a pick, the gesture's screen context goes back with it.
+    if (ScreenDC) {
+        ReleaseDC(nullptr, ScreenDC);
+        ScreenDC = nullptr;
+    }
+    SaveSettings();
+}
 
 void Form1::Image1_Click(int Index)
 {

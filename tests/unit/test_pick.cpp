@@ -21,6 +21,7 @@ TEST_F(Started, EachMoveReadsThePixelUnderThePointerAndTheWindowFollows)
     MoveTo(1023, 767); // the screen's last pixel
     EXPECT_EQ(form->PixelColor, Unique(1023, 767));
     EXPECT_EQ(form->tR.Text.Get(), std::to_string(1023 & 0xFF));
+    Release();
 }
 
 TEST_F(Started, ReleaseRestoresThePositionToTheTwipAndKeepsTheColour)

@@ -192,6 +192,7 @@ TEST_F(Settings, EndingDuringAPickKeepsThePlaceTheUserLeftTheWindowAt)
     hl::RequestClose(*form, vbAppWindows); // logout in the middle of the gesture
     EXPECT_EQ(Stored()["Left"], "3000");
     EXPECT_EQ(Stored()["Top"], "1500");
+    EXPECT_EQ(Contexts(), 0) << "the gesture's screen context is given back";
 }
 
 TEST_F(Settings, WithTwoMonitorsTheDefaultIsThePrimarysCentreAndEveryMonitorCounts)
