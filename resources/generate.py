@@ -879,26 +879,38 @@ def about():
 # The program icon: an orange swatch with a pick cross-hair on it.
 
 # Per size: the swatch's corners, the cross-hair's centre, the ring's radius and how far its arms
-# reach. Tuned by eye at each size so every line lands on whole pixels.
+# reach; from 64 pixels up also how thick the frame, the lit and shaded edges, the lines (an odd number
+# of pixels) and their white halo are. Tuned by eye at each size so every line lands on whole pixels.
 ICON_SIZES = {
     16: dict(swatch=(0, 0, 12, 12), centre=(10, 10), ring=0, arm=5),
+    22: dict(swatch=(1, 1, 16, 16), centre=(14, 14), ring=4.0, arm=7),
+    24: dict(swatch=(1, 1, 18, 18), centre=(15, 15), ring=4.0, arm=8),
     32: dict(swatch=(1, 1, 25, 25), centre=(20, 20), ring=6.0, arm=11),
     48: dict(swatch=(2, 2, 38, 38), centre=(30, 30), ring=9.0, arm=17),
+    64: dict(swatch=(2, 2, 50, 50), centre=(40, 40), ring=12.0, arm=22, frame=2, edge=2, line=3),
+    128: dict(swatch=(4, 4, 101, 101), centre=(80, 80), ring=24.0, arm=45, frame=3, edge=4, line=5, halo=2),
+    256: dict(swatch=(8, 8, 203, 203), centre=(160, 160), ring=48.0, arm=90, frame=6, edge=8, line=9,
+              halo=4),
 }
+# The sizes a desktop's icon theme looks for, each drawn at its own size.
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 def icon(n):
     p = ICON_SIZES[n]
+    frame, edge, line, halo = (p.get(k, 1) for k in ("frame", "edge", "line", "halo"))
     c = Canvas(n, n, CLEAR)
 
     # The swatch: orange in a black frame, lit along its top and left edges.
     x0, y0, x1, y1 = p["swatch"]
     c.rect(x0, y0, x1, y1, BLACK)
+    x0, y0, x1, y1 = x0 + frame - 1, y0 + frame - 1, x1 - frame + 1, y1 - frame + 1
     c.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, ORANGE)
-    c.hline(x0 + 1, x1 - 2, y0 + 1, PALE)
-    c.vline(x0 + 1, y0 + 1, y1 - 2, PALE)
-    c.hline(x0 + 2, x1 - 1, y1 - 1, DEEP)
-    c.vline(x1 - 1, y0 + 2, y1 - 1, DEEP)
+    for i in range(edge):
+        c.hline(x0 + 1 + i, x1 - 2 - i, y0 + 1 + i, PALE)
+        c.vline(x0 + 1 + i, y0 + 1 + i, y1 - 2 - i, PALE)
+        c.hline(x0 + 2 + i, x1 - 1 - i, y1 - 1 - i, DEEP)
+        c.vline(x1 - 1 - i, y0 + 2 + i, y1 - 1 - i, DEEP)
 
     # The cross-hair: a black ring and four arms, haloed in white so it reads on the swatch and off it.
     cx, cy = p["centre"]
@@ -906,20 +918,32 @@ def icon(n):
     r = p["ring"]  # 0: too small for a ring, the arms alone
     for y in range(n):
         for x in range(n):
-            if r and abs(((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 - r) < 0.5:
+            if r and abs(((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 - r) < line / 2:
                 ink.add((x, y))
-    gap = max(int(r) - 1, 2)  # the arms stop short of the picked pixel
+    # The arms start inside the ring, so they join it, and stop short of the picked pixel.
+    gap = max(int(r) - 1 if line == 1 else int(r - line / 2) + 1, 2)
+    half = line // 2  # lines are an odd number of pixels thick, centred on the picked pixel
     for d in range(gap, p["arm"] + 1):
-        ink.update({(cx + d, cy), (cx - d, cy), (cx, cy + d), (cx, cy - d)})
+        for t in range(-half, half + 1):
+            ink.update({(cx + d, cy + t), (cx - d, cy + t), (cx + t, cy + d), (cx + t, cy - d)})
     ink = {(x, y) for x, y in ink if 0 <= x < n and 0 <= y < n}
     for x, y in ink:
-        for dx in (-1, 0, 1):
-            for dy in (-1, 0, 1):
+        for dx in range(-halo, halo + 1):
+            for dy in range(-halo, halo + 1):
                 if (x + dx, y + dy) not in ink:
                     c.set(x + dx, y + dy, WHITE)
     for x, y in ink:
         c.set(x, y, BLACK)
     return c
+
+
+def save_hicolor():
+    """The desktop's icons, resources/hicolor/NxN.png, installed into the hicolor theme."""
+    os.makedirs(os.path.join(HERE, "hicolor"), exist_ok=True)
+    for n in HICOLOR_SIZES:
+        picture = icon(n)
+        assert (picture.w, picture.h) == (n, n)
+        picture.save(os.path.join("hicolor", "%dx%d.png" % (n, n)))
 
 
 # ---------------------------------------------------------------------------------------------------
@@ -1077,6 +1101,7 @@ def save_windows(pictures):
 
 
 def main():
+    save_hicolor()
     pictures = {
         "skin_expanded.png": skin_expanded(),
         "skin_compact.png": skin_compact(),
