@@ -25,6 +25,8 @@ TEST_PACKAGES=(xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb
 # The Windows program (cross-built with mingw-w64; googletest for its sources) and Wine to test it.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-i686 googletest)
 WINE_PACKAGES=(wine wine32:i386)
+# The packages (dpkg-shlibdeps, makensis) and the checks of what they install.
+PACKAGE_PACKAGES=(dpkg-dev file nsis lintian desktop-file-utils appstream mandoc)
 
 # Usage: ensure_architecture ARCH   (as root, or through sudo); the next ensure_packages updates the lists.
 ensure_architecture() {

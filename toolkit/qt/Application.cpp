@@ -66,7 +66,7 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     }
     qt::OneDevicePixelPerPixel();
     QApplication::setApplicationName(QStringLiteral("swatchly"));
-    QApplication::setDesktopFileName(QStringLiteral("swatchly"));
+    QApplication::setDesktopFileName(QStringLiteral("example.norvane.Swatchly"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication app(argc, argv);
     QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, [] { qt::TheScreen().Refresh(); });
