@@ -74,6 +74,8 @@ public:
     int WaitExit(int milliseconds = 5000);
     bool Running();
     void Signal(int sig) const;
+    // A close request as a window manager sends it: WM_DELETE_WINDOW through WM_PROTOCOLS.
+    void RequestClose() const;
     pid_t Pid() const { return pid_; }
     // A message box of the program's, once one is shown; empty if none comes.
     std::string MessageBox() const;

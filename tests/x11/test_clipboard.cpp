@@ -17,32 +17,6 @@ using namespace xtest;
 
 namespace {
 
-// A close request as a window manager sends it: WM_DELETE_WINDOW through WM_PROTOCOLS.
-void RequestClose(const Program& app)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c))
-        throw std::runtime_error("cannot connect to the test X server");
-    auto intern = [c](const char* name) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        std::free(r);
-        return atom;
-    };
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(std::stoul(app.Window()));
-    message.type = intern("WM_PROTOCOLS");
-    message.data.data32[0] = intern("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    // A round trip first: the server may drop what a client sent just before it went away.
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
-}
-
 struct End {
     const char* what;
     std::function<void(Program&)> end;
@@ -51,7 +25,7 @@ struct End {
 const End Ends[] = {
     {"the exit glyph", [](Program& app) { app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y); }},
     {"SIGTERM", [](Program& app) { app.Signal(SIGTERM); }},
-    {"a close request", [](Program& app) { RequestClose(app); }},
+    {"a close request", [](Program& app) { app.RequestClose(); }},
 };
 
 // Starts the program, lets its refresh read a colour of its own at the picked point (300, 300) and

@@ -145,7 +145,8 @@ TEST(RealSettings, WithAStoreThatCannotBeWrittenTheSessionsEndSaysSoOnStderrAndE
     const std::string parent = TempDir();
     const std::string config = parent + "/config";
     std::ofstream(config) << "a file where the folder should be";
-    for (const char* end : {"SIGTERM", "SIGINT", "the display gone", "SIGTERM on the failed exit's box"}) {
+    for (const char* end :
+         {"SIGTERM", "SIGINT", "a close request", "the display gone", "SIGTERM on the failed exit's box"}) {
         SCOPED_TRACE(end);
         XServer own(640, 480);
         Program app({}, config);
@@ -154,6 +155,8 @@ TEST(RealSettings, WithAStoreThatCannotBeWrittenTheSessionsEndSaysSoOnStderrAndE
             app.Signal(SIGTERM);
         } else if (how == "SIGINT") {
             app.Signal(SIGINT);
+        } else if (how == "a close request") {
+            app.RequestClose();
         } else if (how == "the display gone") {
             own.Stop();
         } else {
