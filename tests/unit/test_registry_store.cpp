@@ -188,6 +188,113 @@ TEST(FileRegistry, ReadsTheFormsOfAnEditorExport)
     }
 }
 
+// What one save of the program does to a store: its key opened, one value written, the key closed.
+void SaveTop(const char* top)
+{
+    HKEY key = Create(HKEY_LOCAL_MACHINE, kSwatchly);
+    EXPECT_EQ(Set(key, "Top", Sz(top)), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+// Each of these lines, as the store writes them, outlives the save.
+void ExpectLinesKept(const std::string& saved, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        EXPECT_NE(saved.find("\n" + line + "\n"), std::string::npos) << line << "\nin\n" << saved;
+}
+
+TEST(FileRegistry, ASaveGivesBackEveryKeyAndValueItDidNotWriteExactlyAsItWas)
+{
+    const std::vector<std::string> others = {
+        "[HKEY_CURRENT_USER\\Software\\\xc3\x9cn\xc3\xaf"
+        "code\\\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e]",
+        "\"\xe5\x90\x8d\xe5\x89\x8d\"=\"\xe5\x80\xa4 \xe2\x9c\x93\"",
+        "\"a\xe4\xb8\xad\"=\"one\"", // two names that differ only outside Latin-1
+        "\"a\xe6\x96\x87\"=\"two\"",
+        "\"emoji \xf0\x9f\x98\x80\"=\"\xf0\x9f\x98\x80\"",
+        "\"caf\xc3\xa9\"=\"na\xc3\xafve\"",
+        "\"expand\"=hex(2):25,00,e5,65,2c,67,25,00,00,00",
+        "\"multi\"=hex(7):41,00,00,00,3d,d8,00,de,00,00,00,00",
+        "\"bytes\"=hex:00,01,fe,ff",
+        "\"number\"=dword:12345678",
+        "\"none\"=hex(0):",
+        "@=\"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\"",
+        "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\\xce\xa3watchly]",
+        "\"Top\"=\"theirs\"",
+    };
+    std::string text = "Windows Registry Editor Version 5.00\n\n";
+    for (const std::string& line : others)
+        text += (line[0] == '[' ? "\n" : "") + line + "\n";
+    ConfigHome home;
+    ConfigHome::Write(home.StoreFile(), text + "\n");
+    SaveTop("15");
+    const std::string saved = ConfigHome::Read(home.StoreFile());
+    ExpectLinesKept(saved, others);
+    ExpectLinesKept(saved, {"[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]", "\"Top\"=\"15\""});
+
+    // The program's ANSI calls see Latin-1, and '?' for what it cannot hold.
+    HKEY key = nullptr;
+    ASSERT_EQ(Open(HKEY_CURRENT_USER,
+                   "Software\\\xdcn\xef"
+                   "code",
+                   &key),
+              ERROR_SUCCESS);
+    DWORD subKeys = 0, maxSubKey = 0;
+    EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 1u);
+    EXPECT_EQ(maxSubKey, 3u);
+    RegCloseKey(key);
+}
+
+TEST(FileRegistry, EveryStoreWhoseMeaningIsClearIsReadAndKeptThroughASave)
+{
+    const std::string header = "Windows Registry Editor Version 5.00\n\n";
+    const std::string section = "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n";
+    std::string deepest = "[HKEY_LOCAL_MACHINE\\Software";
+    for (std::size_t depth = 2; depth < toolkit::registry::kMaxKeyDepth; ++depth)
+        deepest += "\\k";
+    deepest += "]";
+    struct Case {
+        std::string What, Bytes;
+        std::vector<std::string> Kept; // lines of the saved file
+    };
+    const std::vector<Case> cases = {
+        {"the older header, its text in the ANSI code page",
+         "REGEDIT4\r\n\r\n" + section + "\"Top\"=\"7680\"\r\n\"Who\"=\"Jos\xe9\"\r\n\"Path\"=hex(2):25,41,25,00\r\n",
+         {"\"Who\"=\"Jos\xc3\xa9\"", "\"Path\"=hex(2):25,00,41,00,25,00,00,00"}},
+        {"a byte that is not UTF-8 in another program's value",
+         header + "[HKEY_CURRENT_USER\\Other \xff]\n\"Name\"=\"caf\xe9 \xc3\"\n\n" + section + "\"Top\"=\"7680\"\n",
+         {"[HKEY_CURRENT_USER\\Other \xff]", "\"Name\"=\"caf\xe9 \xc3\""}},
+        {"a last line without its end", header + section + "\"Top\"=\"7680\"", {}},
+        {"UTF-16 text of an odd length",
+         header + section + "\"Top\"=\"7680\"\n\"Odd\"=hex(1):41,00,42\n",
+         {"\"Odd\"=hex(1):41,00,42"}},
+        {"a key path as deep as the registry allows",
+         header + deepest + "\n\"x\"=\"y\"\n" + section + "\"Top\"=\"7680\"\n",
+         {deepest}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ConfigHome home;
+        ConfigHome::Write(home.StoreFile(), c.Bytes);
+        HKEY key = nullptr;
+        ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &key), ERROR_SUCCESS);
+        EXPECT_EQ(Get(key, "Top"), Sz("7680"));
+        if (c.What.find("older") != std::string::npos) {
+            EXPECT_EQ(Get(key, "Who"), Sz("Jos\xe9"));
+        }
+        RegCloseKey(key);
+        SaveTop("15");
+        EXPECT_TRUE(home.EntriesStartingWith("registry.reg.broken").empty());
+        const std::string saved = ConfigHome::Read(home.StoreFile());
+        EXPECT_EQ(saved.rfind(header, 0), 0u);
+        ExpectLinesKept(saved, c.Kept);
+        ExpectLinesKept(saved, {"\"Top\"=\"15\""});
+    }
+}
+
 TEST(FileRegistry, AFileThatCannotBeParsedIsSetAsideReportedAndTheStoreStartsAfresh)
 {
     const std::string header = "Windows Registry Editor Version 5.00\n\n";
@@ -196,9 +303,11 @@ TEST(FileRegistry, AFileThatCannotBeParsedIsSetAsideReportedAndTheStoreStartsAfr
     std::mt19937 random(7);
     for (int i = 0; i < 4096; ++i)
         binary.push_back(static_cast<char>(random()));
+    std::string deep;
+    for (int i = 0; i < 1000; ++i)
+        deep += "\\k";
     const std::vector<std::pair<std::string, std::string>> broken = {
         {"truncated", header + section + "\"Top\"=\"7680\"\n\"Left\"=\"76"},
-        {"last line without its end", header + section + "\"Top\"=\"7680\""},
         {"binary", binary},
         {"no header", section + "\"Top\"=\"7680\"\n"},
         {"unterminated string", header + section + "\"Top\"=\"7680\n"},
@@ -207,7 +316,9 @@ TEST(FileRegistry, AFileThatCannotBeParsedIsSetAsideReportedAndTheStoreStartsAfr
         {"unknown escape", header + section + "\"Top\"=\"C:\\Temp\"\n"},
         {"value outside any key", header + "\"Top\"=\"7680\"\n"},
         {"unknown root", header + "[HKEY_NOWHERE\\Software]\n"},
-        {"odd UTF-16", header + section + "\"Top\"=hex(1):41,00,42\n"},
+        {"a key path deeper than the registry allows", header + "[HKEY_CURRENT_USER" + deep + "]\n"},
+        {"a key name longer than the registry allows", header + "[HKEY_CURRENT_USER\\" + std::string(800, 'n') + "]\n"},
+        {"a hex list cut short", header + section + "\"Top\"=hex:01,\\\n"},
     };
     for (const auto& [what, bytes] : broken) {
         SCOPED_TRACE(what);

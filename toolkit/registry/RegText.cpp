@@ -13,16 +13,7 @@ constexpr std::array<std::string_view, 5> kRoots = {"HKEY_CLASSES_ROOT", "HKEY_C
 // A REG_SZ longer than this is written as hex, which wraps, so no line comes near the reader's limit.
 constexpr std::size_t kMaxQuotedData = 32768;
 
-char FoldChar(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) // Latin-1 capitals
-        return static_cast<char>(c + 32);
-    return static_cast<char>(c);
-}
-
-bool IsTextCodePoint(char32_t cp) { return cp == '\t' || cp == '\n' || cp == '\r' || (cp >= 0x20 && cp != 0x7F); }
+char AsciiFold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 int HexDigit(char c)
 {
@@ -40,7 +31,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     if (text.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (FoldChar(static_cast<unsigned char>(text[i])) != FoldChar(static_cast<unsigned char>(prefix[i])))
+        if (AsciiFold(text[i]) != AsciiFold(prefix[i]))
             return false;
     return true;
 }
@@ -59,139 +50,128 @@ std::string_view TrimRight(std::string_view s)
     return s;
 }
 
-// The file is UTF-8 (a UTF-16LE file with its mark, as the editor itself writes, is read too).
-// Decodes it into Latin-1, which is how the ANSI calls see names and data; a character outside
-// Latin-1 becomes '?', as the platform's conversion to the ANSI code page does.
-struct Decoded {
-    std::string Text;
-    std::string Error;
-};
-
-bool Admit(char32_t cp, Decoded& d)
+void AppendUtf8(std::string& out, char32_t cp)
 {
-    if (cp == 0) {
-        d.Error = "NUL byte: binary data";
-        return false;
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
-    if (!IsTextCodePoint(cp)) {
-        d.Error = "control character: binary data";
-        return false;
-    }
-    d.Text.push_back(cp <= 0xFF ? static_cast<char>(cp) : '?');
-    return true;
 }
 
-Decoded Decode(std::string_view raw)
+// One UTF-8 character at text[i]: its code point and length, or a length of 0 when the bytes there
+// are no UTF-8.
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp)
 {
-    Decoded d;
-    d.Text.reserve(raw.size());
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    char32_t min = 0;
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    if (b >= 0xC2 && b <= 0xDF)
+        cp = b & 0x1F, extra = 1, min = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF)
+        cp = b & 0x0F, extra = 2, min = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4)
+        cp = b & 0x07, extra = 3, min = 0x10000;
+    else
+        return 0;
+    if (i + extra >= text.size())
+        return 0;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        unsigned char c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return extra + 1;
+}
+
+unsigned UnitAt(std::string_view bytes, std::size_t i)
+{
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) |
+           (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+}
+
+// The file as UTF-8 text. A UTF-16LE file with its mark, as the editor itself writes, is converted;
+// a lone surrogate there is kept in the same three-byte form a paired one would take.
+bool FileText(std::string_view raw, std::string& text, std::string& error)
+{
     if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE) {
         if (raw.size() % 2 != 0) {
-            d.Error = "odd number of bytes in UTF-16 text";
-            return d;
+            error = "odd number of bytes in UTF-16 text";
+            return false;
         }
-        for (std::size_t i = 2; i + 1 < raw.size(); i += 2) {
-            char32_t unit = static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8);
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                if (i + 3 >= raw.size()) {
-                    d.Error = "broken UTF-16 text";
-                    return d;
+        text.reserve(raw.size());
+        for (std::size_t i = 2; i < raw.size(); i += 2) {
+            char32_t unit = UnitAt(raw, i);
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < raw.size()) {
+                char32_t low = UnitAt(raw, i + 2);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2;
                 }
-                char32_t low = static_cast<unsigned char>(raw[i + 2]) | (static_cast<unsigned char>(raw[i + 3]) << 8);
-                if (low < 0xDC00 || low > 0xDFFF) {
-                    d.Error = "broken UTF-16 text";
-                    return d;
-                }
-                i += 2;
-                unit = 0x10000; // outside Latin-1 either way
-            } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                d.Error = "broken UTF-16 text";
-                return d;
             }
-            if (!Admit(unit, d))
-                return d;
+            AppendUtf8(text, unit);
         }
-        return d;
+        return true;
     }
-    std::size_t i = 0;
-    if (raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF")
-        i = 3;
-    while (i < raw.size()) {
-        unsigned char b = static_cast<unsigned char>(raw[i]);
-        char32_t cp = 0;
-        std::size_t extra = 0;
-        char32_t min = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            cp = b & 0x1F, extra = 1, min = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            cp = b & 0x0F, extra = 2, min = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            cp = b & 0x07, extra = 3, min = 0x10000;
-        } else {
-            d.Error = "not UTF-8 text: binary data";
-            return d;
-        }
-        if (i + extra >= raw.size()) {
-            d.Error = "not UTF-8 text: binary data";
-            return d;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            unsigned char c = static_cast<unsigned char>(raw[i + k]);
-            if ((c & 0xC0) != 0x80) {
-                d.Error = "not UTF-8 text: binary data";
-                return d;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            d.Error = "not UTF-8 text: binary data";
-            return d;
-        }
-        if (!Admit(cp, d))
-            return d;
-        i += extra + 1;
-    }
-    return d;
-}
-
-void AppendUtf8(std::string& out, std::string_view latin1)
-{
-    for (char ch : latin1) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-}
-
-void AppendQuoted(std::string& out, std::string_view latin1)
-{
-    out.push_back('"');
-    for (char c : latin1) {
-        if (c == '\\' || c == '"')
-            out.push_back('\\');
-        AppendUtf8(out, std::string_view(&c, 1));
-    }
-    out.push_back('"');
+    if (raw.substr(0, 3) == "\xEF\xBB\xBF")
+        raw.remove_prefix(3);
+    text = raw;
+    return true;
 }
 
 bool IsTextType(DWORD type) { return type == REG_SZ || type == kRegExpandSz || type == kRegMultiSz; }
 
-bool IsQuotable(const Value& v)
+// Each ANSI byte is one UTF-16 unit, Latin-1 being the code page.
+std::string Utf16FromAnsi(std::string_view ansi)
 {
-    if (v.Type != REG_SZ || v.Data.empty() || v.Data.back() != '\0' || v.Data.size() - 1 > kMaxQuotedData)
+    std::string bytes;
+    bytes.reserve(ansi.size() * 2);
+    for (char c : ansi) {
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+    return bytes;
+}
+
+// A REG_SZ of the program's that reads back the same from a quoted text.
+bool Quotable(std::string_view data)
+{
+    if (data.empty() || data.back() != '\0' || data.size() - 1 > kMaxQuotedData)
         return false;
-    for (std::size_t i = 0; i + 1 < v.Data.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(v.Data[i]);
-        if (c < 0x20 || c > 0x7E)
+    for (std::size_t i = 0; i + 1 < data.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
             return false;
     }
     return true;
+}
+
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    out.push_back('"');
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('"');
 }
 
 void AppendHexList(std::string& line, std::string_view bytes)
@@ -212,53 +192,45 @@ void AppendHexList(std::string& line, std::string_view bytes)
     }
 }
 
-std::string FormatValue(const Value& v)
+void AppendValue(std::string& out, const Value& v)
 {
-    std::string line;
     if (v.Name.empty())
-        line.push_back('@');
+        out.push_back('@');
     else
-        AppendQuoted(line, v.Name);
-    line.push_back('=');
-    if (IsQuotable(v)) {
-        AppendQuoted(line, std::string_view(v.Data).substr(0, v.Data.size() - 1));
-        return line;
-    }
-    if (v.Type == kRegDword && v.Data.size() == 4) {
+        AppendQuoted(out, v.Name);
+    out.push_back('=');
+    if (v.Text) {
+        AppendQuoted(out, v.Data);
+    } else if (v.Type == kRegDword && v.Data.size() == 4) {
         unsigned long n = 0;
         for (int i = 3; i >= 0; --i)
             n = (n << 8) | static_cast<unsigned char>(v.Data[static_cast<std::size_t>(i)]);
         char buf[16];
         std::snprintf(buf, sizeof buf, "dword:%08lx", n);
-        return line + buf;
-    }
-    std::string bytes;
-    if (IsTextType(v.Type)) {
-        // The export format keeps text types as UTF-16LE; each ANSI byte is one Latin-1 unit.
-        for (char c : v.Data) {
-            bytes.push_back(c);
-            bytes.push_back('\0');
+        out += buf;
+    } else {
+        std::string line;
+        if (v.Type == kRegBinary) {
+            line = "hex:";
+        } else {
+            char buf[24];
+            std::snprintf(buf, sizeof buf, "hex(%lx):", static_cast<unsigned long>(v.Type));
+            line = buf;
         }
-    } else {
-        bytes = v.Data;
+        AppendHexList(line, v.Data);
+        out += line;
     }
-    if (v.Type == kRegBinary) {
-        line += "hex:";
-    } else {
-        char buf[24];
-        std::snprintf(buf, sizeof buf, "hex(%lx):", static_cast<unsigned long>(v.Type));
-        line += buf;
-    }
-    AppendHexList(line, bytes);
-    return line;
+    out.push_back('\n');
 }
 
-bool HasDescendant(const Tree& tree, const std::string& folded)
+bool HasDescendant(const Tree& tree, std::string_view folded)
 {
-    std::string prefix = folded + '\\';
+    std::string prefix = std::string(folded) + '\\';
     auto it = tree.lower_bound(prefix);
     return it != tree.end() && it->first.compare(0, prefix.size(), prefix) == 0;
 }
+
+bool IsRootPath(std::string_view path) { return path.find('\\') == std::string_view::npos; }
 
 // Parsing: one line at a time; a hex list may go on over lines ending in a backslash.
 class Parser {
@@ -267,7 +239,10 @@ public:
 
     ParseOutcome Run()
     {
-        if (TrimRight(lines_[0]) != kHeader)
+        std::string_view header = TrimRight(lines_[0]);
+        if (header == kOldHeader)
+            ansi_ = true;
+        else if (header != kHeader)
             return Fail(0, "no \"" + std::string(kHeader) + "\" header");
         Key* current = nullptr;
         for (index_ = 1; index_ < lines_.size(); ++index_) {
@@ -286,6 +261,13 @@ public:
             } else {
                 return Fail(index_, "unrecognised line");
             }
+        }
+        // A key without values that another key implies, or a root key, is no key of its own.
+        for (auto it = outcome_.Keys.begin(); it != outcome_.Keys.end();) {
+            if (it->second.Values().empty() && (IsRootPath(it->first) || HasDescendant(outcome_.Keys, it->first)))
+                it = outcome_.Keys.erase(it);
+            else
+                ++it;
         }
         return Done();
     }
@@ -312,6 +294,8 @@ private:
         return false;
     }
 
+    std::string Text(std::string_view raw) const { return ansi_ ? Utf8FromAnsi(raw) : std::string(raw); }
+
     Key* Section(std::string_view line)
     {
         if (line.size() < 2 || line.back() != ']') {
@@ -324,12 +308,16 @@ private:
             return nullptr;
         }
         std::string path;
-        std::size_t start = 0;
-        for (;;) {
+        std::size_t depth = 0;
+        for (std::size_t start = 0;;) {
             std::size_t end = inner.find('\\', start);
             std::string_view part = inner.substr(start, end == std::string_view::npos ? end : end - start);
             if (part.empty()) {
                 Error("empty key name");
+                return nullptr;
+            }
+            if (++depth > kMaxKeyDepth) {
+                Error("key path deeper than the registry allows");
                 return nullptr;
             }
             if (path.empty()) {
@@ -340,8 +328,13 @@ private:
                 }
                 path = root;
             } else {
+                std::string name = Text(part);
+                if (name.size() > kMaxKeyNameLength * kUtf8BytesPerCharacter) {
+                    Error("key name longer than the registry allows");
+                    return nullptr;
+                }
                 path += '\\';
-                path += part;
+                path += name;
             }
             if (end == std::string_view::npos)
                 break;
@@ -353,24 +346,27 @@ private:
     // At pos, a quoted string with the format's two escapes.
     bool Quoted(std::string_view line, std::size_t& pos, std::string& out)
     {
+        std::string raw;
         ++pos;
         for (;;) {
             if (pos >= line.size())
                 return Error("unterminated string");
             char c = line[pos++];
             if (c == '"')
-                return true;
+                break;
             if (c == '\\') {
                 if (pos >= line.size())
                     return Error("unterminated string");
                 char next = line[pos++];
                 if (next != '\\' && next != '"')
                     return Error("unknown escape in a string");
-                out.push_back(next);
+                raw.push_back(next);
             } else {
-                out.push_back(c);
+                raw.push_back(c);
             }
         }
+        out = Text(raw);
+        return true;
     }
 
     bool HexList(std::string_view line, std::size_t pos, std::string& out)
@@ -417,6 +413,8 @@ private:
             pos = 1;
         else if (!Quoted(line, pos, v.Name))
             return false;
+        if (v.Name.size() > kMaxValueNameLength * kUtf8BytesPerCharacter)
+            return Error("value name longer than the registry allows");
         while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
             ++pos;
         if (pos >= line.size() || line[pos] != '=')
@@ -432,7 +430,7 @@ private:
             if (!TrimLeft(line.substr(p)).empty())
                 return Error("text after a string value");
             v.Type = REG_SZ;
-            v.Data.push_back('\0');
+            v.Text = true;
         } else if (StartsWithNoCase(rest, "dword:")) {
             std::string_view digits = TrimRight(rest.substr(6));
             if (digits.empty() || digits.size() > 8)
@@ -466,47 +464,45 @@ private:
             } else {
                 p += 1;
             }
-            std::string bytes;
-            if (!HexList(line, p, bytes))
+            if (!HexList(line, p, v.Data))
                 return false;
-            if (IsTextType(v.Type)) {
-                if (bytes.size() % 2 != 0)
-                    return Error("odd number of bytes in UTF-16 text");
-                auto unitAt = [&bytes](std::size_t i) {
-                    return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) |
-                           (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8);
-                };
-                for (std::size_t i = 0; i < bytes.size(); i += 2) {
-                    unsigned unit = unitAt(i);
-                    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size() && unitAt(i + 2) >= 0xDC00 &&
-                        unitAt(i + 2) <= 0xDFFF)
-                        i += 2; // a pair stands for one character outside Latin-1
-                    v.Data.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
-                }
-            } else {
-                v.Data = std::move(bytes);
-            }
+            // The older format keeps text types in the ANSI code page, the newer in UTF-16LE.
+            if (ansi_ && IsTextType(v.Type))
+                v.Data = Utf16FromAnsi(v.Data);
         } else if (!rest.empty() && rest.front() == '-') {
             return Error("a value deletion is no stored value");
         } else {
             return Error("unrecognised value data");
         }
-        SetValue(key, std::move(v));
+        key.Set(std::move(v));
         return true;
     }
 
     std::vector<std::string_view> lines_;
     std::size_t index_ = 0;
+    bool ansi_ = false;
     ParseOutcome outcome_;
 };
 
 } // namespace
 
+// The registry compares names without regard to case; here ASCII and Latin-1 letters, which is
+// every letter the program's ANSI names can hold.
 std::string Fold(std::string_view name)
 {
     std::string out(name);
-    for (char& c : out)
-        c = FoldChar(static_cast<unsigned char>(c));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out[i] = static_cast<char>(c + 32);
+        } else if (c == 0xC3 && i + 1 < out.size()) {
+            unsigned char next = static_cast<unsigned char>(out[i + 1]);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97) // À to Þ, not ×
+                out[i + 1] = static_cast<char>(next + 0x20);
+            if ((next & 0xC0) == 0x80)
+                ++i;
+        }
+    }
     return out;
 }
 
@@ -528,19 +524,31 @@ std::string_view CanonicalRoot(std::string_view name)
     return {};
 }
 
+const Value* Key::Find(std::string_view name) const
+{
+    auto it = index_.find(Fold(name));
+    return it == index_.end() ? nullptr : &values_[it->second];
+}
+
+void Key::Set(Value value)
+{
+    auto [it, added] = index_.try_emplace(Fold(value.Name), values_.size());
+    if (added) {
+        values_.push_back(std::move(value));
+        return;
+    }
+    Value& held = values_[it->second];
+    held.Type = value.Type;
+    held.Data = std::move(value.Data);
+    held.Text = value.Text;
+}
+
 Key& EnsureKey(Tree& tree, std::string_view fullPath)
 {
-    Key* key = nullptr;
-    std::size_t end = 0;
-    do {
-        end = fullPath.find('\\', end + 1);
-        std::string_view prefix = fullPath.substr(0, end);
-        auto [it, added] = tree.try_emplace(Fold(prefix));
-        if (added)
-            it->second.Path = std::string(prefix);
-        key = &it->second;
-    } while (end != std::string_view::npos);
-    return *key;
+    auto [it, added] = tree.try_emplace(Fold(fullPath));
+    if (added)
+        it->second.Path = std::string(fullPath);
+    return it->second;
 }
 
 const Key* FindKey(const Tree& tree, std::string_view fullPath)
@@ -549,53 +557,84 @@ const Key* FindKey(const Tree& tree, std::string_view fullPath)
     return it == tree.end() ? nullptr : &it->second;
 }
 
-const Value* FindValue(const Key& key, std::string_view name)
+bool KeyExists(const Tree& tree, std::string_view fullPath)
 {
-    std::string folded = Fold(name);
-    for (const Value& v : key.Values)
-        if (v.Name.size() == name.size() && Fold(v.Name) == folded)
-            return &v;
-    return nullptr;
+    if (IsRootPath(fullPath))
+        return true;
+    std::string folded = Fold(fullPath);
+    return tree.find(folded) != tree.end() || HasDescendant(tree, folded);
 }
 
-void SetValue(Key& key, Value value)
+std::string AnsiFromUtf8(std::string_view text)
 {
-    std::string folded = Fold(value.Name);
-    for (Value& v : key.Values) {
-        if (v.Name.size() == value.Name.size() && Fold(v.Name) == folded) {
-            v.Type = value.Type; // the name keeps the spelling it was created with
-            v.Data = std::move(value.Data);
-            return;
-        }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        std::size_t n = DecodeUtf8(text, i, cp);
+        out.push_back(n > 0 && cp <= 0xFF ? static_cast<char>(cp) : '?');
+        i += n > 0 ? n : 1;
     }
-    key.Values.push_back(std::move(value));
+    return out;
+}
+
+std::string Utf8FromAnsi(std::string_view ansi)
+{
+    std::string out;
+    out.reserve(ansi.size());
+    for (char c : ansi)
+        AppendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+Value ValueFromAnsi(std::string_view name, DWORD type, std::string_view data)
+{
+    Value v;
+    v.Name = Utf8FromAnsi(name);
+    v.Type = type;
+    if (type == REG_SZ && Quotable(data)) {
+        v.Text = true;
+        v.Data = Utf8FromAnsi(data.substr(0, data.size() - 1));
+    } else if (IsTextType(type)) {
+        v.Data = Utf16FromAnsi(data);
+    } else {
+        v.Data = std::string(data);
+    }
+    return v;
+}
+
+std::string AnsiData(const Value& v)
+{
+    if (v.Text)
+        return AnsiFromUtf8(v.Data) + '\0';
+    if (!IsTextType(v.Type))
+        return v.Data;
+    std::string out;
+    out.reserve(v.Data.size() / 2 + 1);
+    std::size_t i = 0;
+    for (; i + 1 < v.Data.size(); i += 2) {
+        unsigned unit = UnitAt(v.Data, i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < v.Data.size() && UnitAt(v.Data, i + 2) >= 0xDC00 &&
+            UnitAt(v.Data, i + 2) <= 0xDFFF)
+            i += 2; // a pair stands for one character outside Latin-1
+        out.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
+    }
+    if (i < v.Data.size()) // half a unit: the byte as it is
+        out.push_back(v.Data[i]);
+    return out;
 }
 
 ParseOutcome ParseText(std::string_view bytes)
 {
     ParseOutcome outcome;
-    Decoded decoded = Decode(bytes);
-    auto lineOf = [](std::string_view text) {
-        std::size_t n = 1;
-        for (char c : text)
-            n += c == '\n';
-        return n;
-    };
-    if (!decoded.Error.empty()) {
-        outcome.Error = decoded.Error;
-        outcome.ErrorLine = lineOf(decoded.Text);
-        return outcome;
-    }
-    const std::string& text = decoded.Text;
-    if (text.empty()) {
-        outcome.Error = "empty file";
+    std::string text;
+    if (!FileText(bytes, text, outcome.Error)) {
         outcome.ErrorLine = 1;
         return outcome;
     }
-    if (text.back() != '\n') {
-        // Every writer ends its last line; a file cut short does not.
-        outcome.Error = "last line has no end: the file is cut short";
-        outcome.ErrorLine = lineOf(text);
+    if (text.empty()) {
+        outcome.Error = "empty file";
+        outcome.ErrorLine = 1;
         return outcome;
     }
     std::vector<std::string_view> lines;
@@ -603,7 +642,7 @@ ParseOutcome ParseText(std::string_view bytes)
     while (!rest.empty()) {
         std::size_t nl = rest.find('\n');
         std::string_view line = rest.substr(0, nl);
-        rest.remove_prefix(nl + 1);
+        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
         if (line.size() > kMaxLineLength) {
             outcome.Error = "line too long";
             outcome.ErrorLine = lines.size() + 1;
@@ -611,11 +650,6 @@ ParseOutcome ParseText(std::string_view bytes)
         }
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (line.find('\r') != std::string_view::npos) {
-            outcome.Error = "carriage return inside a line";
-            outcome.ErrorLine = lines.size() + 1;
-            return outcome;
-        }
         lines.push_back(line);
     }
     return Parser(std::move(lines)).Run();
@@ -626,17 +660,14 @@ std::string FormatText(const Tree& tree)
     std::string out(kHeader);
     out += "\n\n";
     for (const auto& [folded, key] : tree) {
-        bool isRoot = key.Path.find('\\') == std::string::npos;
         // A key without values is implied by its descendants; a root key always exists.
-        if (key.Values.empty() && (isRoot || HasDescendant(tree, folded)))
+        if (key.Values().empty() && (IsRootPath(folded) || HasDescendant(tree, folded)))
             continue;
         out.push_back('[');
-        AppendUtf8(out, key.Path);
+        out += key.Path;
         out += "]\n";
-        for (const Value& v : key.Values) {
-            out += FormatValue(v);
-            out.push_back('\n');
-        }
+        for (const Value& v : key.Values())
+            AppendValue(out, v);
         out.push_back('\n');
     }
     return out;

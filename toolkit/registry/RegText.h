@@ -17,43 +17,72 @@ constexpr DWORD kRegBinary = 3;
 constexpr DWORD kRegDword = 4;
 constexpr DWORD kRegMultiSz = 7;
 
-// The registry's own limits. They also bound every line the writer produces below the reader's line
-// limit, so whatever the store writes it can read back.
+// The registry's own limits, in characters. Names in the file are UTF-8, up to three bytes for each
+// character the registry counts, so the reader's limits in bytes are three times as much. They also
+// keep every line the writer produces below the reader's line limit, so whatever the store writes it
+// can read back.
 constexpr std::size_t kMaxKeyNameLength = 255;
-constexpr std::size_t kMaxKeyDepth = 512;
+constexpr std::size_t kMaxKeyDepth = 512; // the root key counts as one level
 constexpr std::size_t kMaxValueNameLength = 16383;
+constexpr std::size_t kUtf8BytesPerCharacter = 3;
 constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
 
 inline constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+// The older header: the same lines, with text in the ANSI code page.
+inline constexpr std::string_view kOldHeader = "REGEDIT4";
 
-// Names and data are bytes in the ANSI code page, taken as Latin-1.
+// Names and data are held as the file holds them: text as its UTF-8 bytes (a byte that is not UTF-8
+// is kept as it was), other data as its bytes. Only the ANSI calls convert, and only what they pass.
 struct Value {
     std::string Name; // empty: the key's default value
     DWORD Type = 0;
-    std::string Data; // exactly the bytes that were set
+    std::string Data;  // a quoted text's bytes (no terminator), or exactly the bytes of the data
+    bool Text = false; // a REG_SZ written as a quoted text
+    bool operator==(const Value&) const = default;
 };
 
-struct Key {
-    std::string Path; // full path as first spelt, root first: "HKEY_LOCAL_MACHINE\Software"
-    std::vector<Value> Values;
+class Key {
+public:
+    std::string Path; // full path as spelt, root first: "HKEY_LOCAL_MACHINE\Software"
+
+    const std::vector<Value>& Values() const { return values_; }
+    // Names compare without regard to case, as the registry's do.
+    const Value* Find(std::string_view name) const;
+    // A new name goes last; a name already there keeps its spelling and its place.
+    void Set(Value value);
+    bool operator==(const Key& other) const { return Path == other.Path && values_ == other.values_; }
+
+private:
+    std::vector<Value> values_;
+    std::map<std::string, std::size_t, std::less<>> index_; // folded name to its place in values_
 };
 
-// Keys by their folded full path; the registry compares names without regard to case.
-using Tree = std::map<std::string, Key>;
+// Keys by their folded full path. Only keys that were named are held; a key's ancestors exist
+// through it, so a deep path costs what its text costs and no more.
+using Tree = std::map<std::string, Key, std::less<>>;
 
 std::string Fold(std::string_view name);
 
-// Key and value names must not hold control characters: the text form has no way to write them.
+// Key and value names the program passes must not hold control characters: the text form has no
+// way to write them.
 bool IsPrintableName(std::string_view name);
 
 // The canonical spelling of a root key's name, or empty when the name is no root key.
 std::string_view CanonicalRoot(std::string_view name);
 
-// The key at fullPath, created with every missing ancestor.
+// The key at fullPath, added if it is not held.
 Key& EnsureKey(Tree& tree, std::string_view fullPath);
 const Key* FindKey(const Tree& tree, std::string_view fullPath);
-const Value* FindValue(const Key& key, std::string_view name);
-void SetValue(Key& key, Value value);
+// Whether the key exists: a root key, a key that is held, or an ancestor of one.
+bool KeyExists(const Tree& tree, std::string_view fullPath);
+
+// What the ANSI calls see, taking the ANSI code page as Latin-1: a character outside it, or a byte
+// that is no UTF-8, reads as '?'.
+std::string AnsiFromUtf8(std::string_view text);
+std::string Utf8FromAnsi(std::string_view ansi);
+// A value as RegSetValueExA hands it over (an ANSI name, the data's bytes), and back.
+Value ValueFromAnsi(std::string_view name, DWORD type, std::string_view data);
+std::string AnsiData(const Value& value);
 
 struct ParseOutcome {
     Tree Keys;

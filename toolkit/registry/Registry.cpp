@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace toolkit::registry {
 
@@ -103,7 +104,7 @@ LONG Join(const std::string& base, const char* subKey, std::string& out)
         if (part.empty() || part.size() > kMaxKeyNameLength || !IsPrintableName(part) || ++depth > kMaxKeyDepth)
             return ERROR_INVALID_PARAMETER;
         out += '\\';
-        out += part;
+        out += Utf8FromAnsi(part);
         if (end == std::string_view::npos)
             return ERROR_SUCCESS;
         rest.remove_prefix(end + 1);
@@ -128,13 +129,6 @@ void EnsureCache(State& s, const std::optional<StorePaths>& paths)
         Reload(s, paths);
 }
 
-bool KeyExists(const Tree& tree, const std::string& path)
-{
-    if (path.find('\\') == std::string::npos)
-        return true; // a root key
-    return FindKey(tree, path) != nullptr;
-}
-
 bool CanWrite(const State& s, const std::optional<StorePaths>& paths)
 {
     return paths && s.Cache.State != LoadState::Unreadable && StoreWritable(*paths);
@@ -152,13 +146,13 @@ HKEY NewHandle(State& s, OpenedKey key)
 Key EffectiveKey(const State& s, const OpenedKey& k)
 {
     Key key;
-    key.Path = k.Path;
     if (const Key* stored = FindKey(s.Cache.Keys, k.Path))
-        key.Values = stored->Values;
+        key = *stored;
+    key.Path = k.Path;
     std::string folded = Fold(k.Path);
     for (const PendingWrite& w : s.Pending)
         if (w.FoldedKey == folded && k.Paths && w.StoreFile == k.Paths->File)
-            SetValue(key, w.Data);
+            key.Set(w.Data);
     return key;
 }
 
@@ -179,7 +173,7 @@ LONG Save(State& s, const std::optional<StorePaths>& paths, const std::vector<Pe
     if (fresh.State == LoadState::Unreadable)
         return ERROR_ACCESS_DENIED; // reported by the load; the file is not ours to overwrite
     for (const PendingWrite& w : writes)
-        SetValue(EnsureKey(fresh.Keys, w.KeyPath), w.Data);
+        EnsureKey(fresh.Keys, w.KeyPath).Set(w.Data);
     if (LONG e = SaveStore(*paths, fresh.Keys))
         return e;
     s.Cache = std::move(fresh);
@@ -308,20 +302,21 @@ LONG RegQueryValueExA(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWO
         return ERROR_INVALID_PARAMETER;
     EnsureCache(s, key.Paths);
     Key effective = EffectiveKey(s, key);
-    const Value* v = FindValue(effective, lpValueName ? lpValueName : "");
+    const Value* v = effective.Find(Utf8FromAnsi(lpValueName ? lpValueName : ""));
     if (!v)
         return ERROR_FILE_NOT_FOUND;
     if (lpType)
         *lpType = v->Type;
     if (!lpcbData)
         return ERROR_SUCCESS;
-    DWORD size = static_cast<DWORD>(v->Data.size());
+    const std::string data = AnsiData(*v);
+    DWORD size = static_cast<DWORD>(data.size());
     if (lpData && *lpcbData < size) {
         *lpcbData = size;
         return ERROR_MORE_DATA;
     }
     if (lpData)
-        std::memcpy(lpData, v->Data.data(), size);
+        std::memcpy(lpData, data.data(), size);
     *lpcbData = size;
     return ERROR_SUCCESS;
 }
@@ -342,8 +337,8 @@ LONG RegSetValueExA(HKEY hKey, const char* lpValueName, DWORD /*Reserved*/, DWOR
     w.StoreFile = key.Paths ? key.Paths->File : std::string();
     w.FoldedKey = Fold(key.Path);
     w.KeyPath = key.Path;
-    w.Data = Value{std::move(name), dwType,
-                   cbData ? std::string(reinterpret_cast<const char*>(lpData), cbData) : std::string()};
+    w.Data = ValueFromAnsi(
+        name, dwType, cbData ? std::string_view(reinterpret_cast<const char*>(lpData), cbData) : std::string_view());
     if (key.Predefined) // a root handle is never closed: its writes are saved at once
         return Save(s, key.Paths, {w});
     s.Pending.push_back(std::move(w));
@@ -371,18 +366,21 @@ LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpRese
     EnsureCache(s, key.Paths);
     Key effective = EffectiveKey(s, key);
     DWORD subKeys = 0, maxSubKey = 0, maxName = 0, maxData = 0;
+    // A sub-key is the first name below this key of any key held there.
+    std::set<std::string_view> children;
     std::string prefix = Fold(key.Path) + '\\';
     for (auto it = s.Cache.Keys.lower_bound(prefix);
          it != s.Cache.Keys.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-        std::string_view rest = std::string_view(it->first).substr(prefix.size());
-        if (rest.find('\\') == std::string_view::npos) {
+        std::string_view rest = std::string_view(it->second.Path).substr(prefix.size());
+        rest = rest.substr(0, rest.find('\\'));
+        if (children.insert(std::string_view(it->first).substr(prefix.size(), rest.size())).second) {
             ++subKeys;
-            maxSubKey = std::max(maxSubKey, static_cast<DWORD>(rest.size()));
+            maxSubKey = std::max(maxSubKey, static_cast<DWORD>(AnsiFromUtf8(rest).size()));
         }
     }
-    for (const Value& v : effective.Values) {
-        maxName = std::max(maxName, static_cast<DWORD>(v.Name.size()));
-        maxData = std::max(maxData, static_cast<DWORD>(v.Data.size()));
+    for (const Value& v : effective.Values()) {
+        maxName = std::max(maxName, static_cast<DWORD>(AnsiFromUtf8(v.Name).size()));
+        maxData = std::max(maxData, static_cast<DWORD>(AnsiData(v).size()));
     }
     if (lpcSubKeys)
         *lpcSubKeys = subKeys;
@@ -391,7 +389,7 @@ LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpRese
     if (lpcbMaxClassLen)
         *lpcbMaxClassLen = 0;
     if (lpcValues)
-        *lpcValues = static_cast<DWORD>(effective.Values.size());
+        *lpcValues = static_cast<DWORD>(effective.Values().size());
     if (lpcbMaxValueNameLen)
         *lpcbMaxValueNameLen = maxName;
     if (lpcbMaxValueLen)
