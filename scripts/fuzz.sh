@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs
+# each for a bounded time from its seed corpus. Fails on any crash, leak, timeout or out-of-memory.
+# Usage: scripts/fuzz.sh [SECONDS]   (60 when not given)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+build="$root/build-fuzz"
+cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for target in registry; do
+    # New inputs go to a folder of the run's own; the checked-in seeds stay as they are.
+    mkdir -p "$work/$target"
+    # A smaller quarantine than the sanitizer's own, so the memory limit bounds what the parser takes.
+    if ASAN_OPTIONS=quarantine_size_mb=32 "$build/${target}_fuzz" "$work/$target" "$root/fuzz/corpus/$target" -max_total_time="$seconds" \
+        -timeout=10 -rss_limit_mb=512 -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" \
+        >"$build/$target.log" 2>&1; then
+        runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$build/$target.log")
+        rss=$(grep -o 'rss: [0-9]*Mb' "$build/$target.log" | tail -1)
+        echo "fuzz $target: passed, $runs runs in ${seconds}s, peak $rss"
+    else
+        status=1
+        echo "fuzz $target: FAILED; its log is $build/$target.log" >&2
+        tail -40 "$build/$target.log" >&2
+        for found in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+            [ -e "$found" ] && cp "$found" "$build/" && echo "the input is kept as $build/$(basename "$found")" >&2
+        done
+    fi
+done
+exit $status
