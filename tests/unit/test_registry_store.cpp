@@ -14,7 +14,9 @@
 #include <functional>
 #include <random>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -390,27 +392,131 @@ TEST(FileRegistry, CreateFailsWhenTheStoreCannotBeWrittenAndTouchesNothing)
         EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
         EXPECT_TRUE(std::filesystem::is_directory(home.StoreFile()));
     }
-    {
-        SCOPED_TRACE("a read-only folder");
+}
+
+const std::string kStored = "Windows Registry Editor Version 5.00\n\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n\"Top\"=\"7680\"\n\n";
+
+std::size_t CountOf(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(FileRegistry, AStoreTheUserMayReadButNotWriteIsUsedAndSaysOnceThatChangesAreNotKept)
+{
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a read-only folder" : "a read-only file");
         ConfigHome home;
-        const std::string stored = "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n\"Top\"=\"7680\"\n\n";
-        ConfigHome::Write(home.StoreFile(), stored);
-        chmod(home.StoreDir().c_str(), 0555);
+        ConfigHome::Write(home.StoreFile(), kStored);
+        if (folder)
+            chmod(home.StoreDir().c_str(), 0555);
+        else
+            chmod(home.StoreFile().c_str(), 0444);
         int result = RunUnprivileged(home.Root(), [] {
+            testing::internal::CaptureStderr();
+            // As the program's start and its exit do it.
             HKEY key = nullptr;
-            bool ok = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvane\\Other", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                      nullptr, &key, nullptr) == ERROR_ACCESS_DENIED;
-            // Write access to the existing key is refused too; reading it is not.
-            ok = ok && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, KEY_ALL_ACCESS, &key) == ERROR_ACCESS_DENIED;
-            ok = ok && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, 0x20019 /* read */, &key) == ERROR_SUCCESS;
-            return ok && Get(key, "Top") == Sz("7680");
+            bool ok = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS;
+            ok = ok && Get(key, "Top") == Sz("7680") && RegCloseKey(key) == ERROR_SUCCESS;
+            ok = ok && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS;
+            ok = ok && Set(key, "Top", Sz("1")) == ERROR_SUCCESS && Get(key, "Top") == Sz("1");
+            ok = ok && RegCloseKey(key) == ERROR_ACCESS_DENIED;
+            HKEY other = nullptr;
+            ok = ok && RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvane\\Other", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                       nullptr, &other, nullptr) == ERROR_ACCESS_DENIED;
+            const std::string said = testing::internal::GetCapturedStderr();
+            if (CountOf(said, "\n") != 1 || CountOf(said, "read-only") != 1 ||
+                CountOf(said, "changes will not be kept") != 1) {
+                std::fprintf(stderr, "said: %s", said.c_str());
+                return false;
+            }
+            return ok;
         });
         if (result == 77)
             GTEST_SKIP() << "cannot become an ordinary user here";
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(ConfigHome::Read(home.StoreFile()), stored);
+        EXPECT_EQ(ConfigHome::Read(home.StoreFile()), kStored);
+        EXPECT_TRUE(home.EntriesStartingWith("registry.reg.tmp").empty());
     }
+}
+
+TEST(FileRegistry, AStoreThatIsASymbolicLinkIsReadThroughItAndReplacedWhereItPoints)
+{
+    struct Case {
+        const char* What;
+        bool Absolute;
+        bool TargetExists;
+    };
+    for (const Case& c : {Case{"an absolute link", true, true}, Case{"a relative link", false, true},
+                          Case{"a link to a file not made yet", false, false}}) {
+        SCOPED_TRACE(c.What);
+        ConfigHome home;
+        const std::string dotfiles = home.Root() + "/dotfiles";
+        const std::string target = dotfiles + "/swatchly.reg";
+        std::filesystem::create_directories(dotfiles);
+        std::filesystem::create_directories(home.StoreDir());
+        if (c.TargetExists)
+            ConfigHome::Write(target, kStored);
+        const std::string link = c.Absolute ? target : "../dotfiles/swatchly.reg";
+        ASSERT_EQ(symlink(link.c_str(), home.StoreFile().c_str()), 0);
+        const ino_t before = InodeOf(target);
+        if (c.TargetExists) {
+            HKEY key = nullptr;
+            ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &key), ERROR_SUCCESS);
+            EXPECT_EQ(Get(key, "Top"), Sz("7680"));
+            RegCloseKey(key);
+        }
+        SaveTop("15");
+        ASSERT_TRUE(std::filesystem::is_symlink(home.StoreFile()));
+        EXPECT_EQ(std::filesystem::read_symlink(home.StoreFile()).string(), link);
+        EXPECT_NE(ConfigHome::Read(target).find("\"Top\"=\"15\"\n"), std::string::npos);
+        EXPECT_NE(InodeOf(target), before) << "replaced whole, not written over";
+        std::vector<std::string> beside;
+        for (auto& entry : std::filesystem::directory_iterator(dotfiles))
+            beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{"swatchly.reg"});
+    }
+}
+
+TEST(FileRegistry, ALockThatAnotherProcessKeepsIsWaitedForBrieflyThenReadPastAndTheSaveSaysWhy)
+{
+    ConfigHome home;
+    ConfigHome::Write(home.StoreFile(), kStored);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open((home.StoreFile() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0)
+            _exit(1);
+        [[maybe_unused]] ssize_t n = write(ready[1], "x", 1);
+        sleep(10); // long past any wait, but a reader that waited for it all the same still ends
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    testing::internal::CaptureStderr();
+    HKEY key = nullptr;
+    EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &key), ERROR_SUCCESS);
+    EXPECT_EQ(Get(key, "Top"), Sz("7680"));
+    EXPECT_EQ(Set(key, "Top", Sz("1")), ERROR_SUCCESS);
+    EXPECT_NE(RegCloseKey(key), ERROR_SUCCESS);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountOf(said, "holds the lock on the settings"), 1u) << said;
+    EXPECT_EQ(CountOf(said, "could not save the settings"), 1u) << said;
+    EXPECT_EQ(ConfigHome::Read(home.StoreFile()), kStored);
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    SaveTop("15"); // the lock once free, saves go on
+    EXPECT_NE(ConfigHome::Read(home.StoreFile()).find("\"Top\"=\"15\"\n"), std::string::npos);
 }
 
 TEST(FileRegistry, ValuesSetThroughAHandleReplaceTheFileOnceWhenItCloses)

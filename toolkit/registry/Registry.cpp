@@ -129,11 +129,6 @@ void EnsureCache(State& s, const std::optional<StorePaths>& paths)
         Reload(s, paths);
 }
 
-bool CanWrite(const State& s, const std::optional<StorePaths>& paths)
-{
-    return paths && s.Cache.State != LoadState::Unreadable && StoreWritable(*paths);
-}
-
 HKEY NewHandle(State& s, OpenedKey key)
 {
     std::uintptr_t id = s.NextHandle++;
@@ -163,10 +158,13 @@ LONG Save(State& s, const std::optional<StorePaths>& paths, const std::vector<Pe
         std::fprintf(stderr, "swatchly: no home folder is known; the settings are not saved\n");
         return ERROR_ACCESS_DENIED;
     }
+    if (!StoreWritable(*paths))
+        return ERROR_ACCESS_DENIED; // said once already
     StoreLock lock;
     if (LONG e = lock.AcquireForWriting(*paths)) {
-        std::fprintf(stderr, "swatchly: could not save the settings to %s (its folder cannot be written)\n",
-                     paths->File.c_str());
+        std::fprintf(stderr, "swatchly: could not save the settings to %s (%s); the previous file is kept\n",
+                     paths->File.c_str(),
+                     e == ERROR_LOCK_VIOLATION ? "another program holds its lock" : "its folder cannot be written");
         return e;
     }
     LoadResult fresh = LoadStore(*paths);
@@ -226,16 +224,22 @@ LONG OpenOrCreate(HKEY hKey, const char* lpSubKey, REGSAM samDesired, bool creat
         return e;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (KeyExists(s.Cache.Keys, path)) {
-        if ((samDesired & kWriteAccess) && !CanWrite(s, key.Paths))
-            return ERROR_ACCESS_DENIED;
+        // A key the user may read but not write is opened all the same: what is set through it is
+        // seen by this process, and the close says why it is not kept.
+        if ((samDesired & kWriteAccess) && key.Paths)
+            StoreWritable(*key.Paths);
     } else if (!create) {
         return ERROR_FILE_NOT_FOUND;
     } else {
-        if (!(key.Access & KEY_CREATE_SUB_KEY) || !key.Paths)
+        if (!(key.Access & KEY_CREATE_SUB_KEY) || !key.Paths || !StoreWritable(*key.Paths))
             return ERROR_ACCESS_DENIED;
         StoreLock lock;
-        if (LONG e = lock.AcquireForWriting(*key.Paths))
+        if (LONG e = lock.AcquireForWriting(*key.Paths)) {
+            if (e == ERROR_LOCK_VIOLATION)
+                ReportOnce("swatchly: another program holds the lock on the settings in " + key.Paths->File +
+                           "; no key can be made there now");
             return e;
+        }
         LoadResult fresh = LoadStore(*key.Paths);
         if (fresh.State == LoadState::Unreadable)
             return ERROR_ACCESS_DENIED;

@@ -21,7 +21,11 @@ namespace toolkit::registry {
 namespace {
 
 constexpr LONG ERROR_WRITE_FAULT = 29;
-constexpr std::string_view kTempPrefix = "registry.reg.tmp-";
+constexpr std::string_view kTempSuffix = ".tmp-";
+// Another instance holds the lock for the few milliseconds of a save; longer, and something else
+// holds it, which must not keep the program from starting or ending.
+constexpr int kLockWaitMilliseconds = 1000;
+constexpr int kLockPollMilliseconds = 20;
 
 LONG ErrorFromErrno(int err)
 {
@@ -34,6 +38,8 @@ LONG ErrorFromErrno(int err)
     case ELOOP:
     case ENOENT:
         return ERROR_ACCESS_DENIED;
+    case ETIMEDOUT:
+        return ERROR_LOCK_VIOLATION;
     default:
         return ERROR_WRITE_FAULT;
     }
@@ -78,13 +84,51 @@ int OpenLockFile(const std::string& path, int flags)
     }
 }
 
+// 0, ETIMEDOUT when another holds the lock past the wait, or an errno.
 int Lock(int fd)
 {
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR)
+    for (int waited = 0;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
             return errno;
+        if (waited >= kLockWaitMilliseconds)
+            return ETIMEDOUT;
+        timespec pause{0, kLockPollMilliseconds * 1000000L};
+        nanosleep(&pause, nullptr);
+        waited += kLockPollMilliseconds;
     }
-    return 0;
+}
+
+std::string Parent(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The file a path names once symbolic links are followed: a store kept elsewhere and linked into
+// place is replaced there, and the link stays. A link to nothing yet names the file it will be.
+std::string Target(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1);
+        ssize_t n = readlink(current.c_str(), buf.data(), buf.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= buf.size())
+            return current;
+        std::string link(buf.data(), static_cast<std::size_t>(n));
+        current = link.front() == '/' ? link : Parent(current) + "/" + link;
+    }
+    return current; // a loop of links: the rename fails and says why
 }
 
 bool WriteAll(int fd, std::string_view data)
@@ -143,14 +187,15 @@ std::string AsideName(const std::string& file)
 
 // Temporary files are only ever open while their writer holds the lock; one found under the lock
 // was left by a writer that died.
-void RemoveStaleTemporaries(const std::string& dir)
+void RemoveStaleTemporaries(const std::string& file)
 {
-    DIR* d = opendir(dir.c_str());
+    DIR* d = opendir(Parent(file).c_str());
     if (!d)
         return;
+    const std::string prefix = BaseName(file) + std::string(kTempSuffix);
     while (dirent* e = readdir(d)) {
         std::string_view name = e->d_name;
-        if (name.substr(0, kTempPrefix.size()) == kTempPrefix)
+        if (name.substr(0, prefix.size()) == prefix)
             unlinkat(dirfd(d), e->d_name, 0);
     }
     closedir(d);
@@ -198,8 +243,11 @@ void StoreLock::AcquireForReading(const StorePaths& paths)
         fd = OpenLockFile(paths.Lock, O_RDONLY);
     if (fd < 0)
         return;
-    if (Lock(fd) != 0) {
+    if (int err = Lock(fd)) {
         close(fd);
+        if (err == ETIMEDOUT)
+            ReportOnce("swatchly: another program holds the lock on the settings in " + paths.File +
+                       "; they are read without it");
         return;
     }
     fd_ = fd;
@@ -257,8 +305,9 @@ LoadResult LoadStore(const StorePaths& paths)
         return result;
     }
     std::string why = parsed.Error + " at line " + std::to_string(parsed.ErrorLine);
-    std::string aside = AsideName(paths.File);
-    if (rename(paths.File.c_str(), aside.c_str()) == 0) {
+    const std::string target = Target(paths.File);
+    std::string aside = AsideName(target);
+    if (rename(target.c_str(), aside.c_str()) == 0) {
         std::fprintf(stderr, "swatchly: the settings in %s could not be read (%s); kept as %s, starting afresh\n",
                      paths.File.c_str(), why.c_str(), aside.c_str());
         result.State = LoadState::SetAside;
@@ -273,8 +322,10 @@ LoadResult LoadStore(const StorePaths& paths)
 LONG SaveStore(const StorePaths& paths, const Tree& keys)
 {
     std::string text = FormatText(keys);
-    RemoveStaleTemporaries(paths.Dir);
-    std::string tmp = paths.Dir + "/" + std::string(kTempPrefix) + "XXXXXX";
+    const std::string target = Target(paths.File);
+    const std::string dir = Parent(target);
+    RemoveStaleTemporaries(target);
+    std::string tmp = target + std::string(kTempSuffix) + "XXXXXX";
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
         int err = errno;
@@ -282,7 +333,7 @@ LONG SaveStore(const StorePaths& paths, const Tree& keys)
         return ErrorFromErrno(err);
     }
     struct stat old {};
-    if (stat(paths.File.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         fchmod(fd, old.st_mode & 07777);
     const char* step = nullptr;
     if (!WriteAll(fd, text))
@@ -294,7 +345,7 @@ LONG SaveStore(const StorePaths& paths, const Tree& keys)
         step = "closing";
         err = errno;
     }
-    if (!step && rename(tmp.c_str(), paths.File.c_str()) != 0) {
+    if (!step && rename(tmp.c_str(), target.c_str()) != 0) {
         step = "renaming";
         err = errno;
     }
@@ -305,12 +356,11 @@ LONG SaveStore(const StorePaths& paths, const Tree& keys)
     }
     CountReplacement();
     // Makes the rename itself durable; some file systems cannot sync a folder, which loses nothing.
-    int dir = open(paths.Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        if (fsync(dir) != 0 && errno != EINVAL && errno != EROFS)
-            std::fprintf(stderr, "swatchly: could not flush the folder %s (%s)\n", paths.Dir.c_str(),
-                         std::strerror(errno));
-        close(dir);
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        if (fsync(dirFd) != 0 && errno != EINVAL && errno != EROFS)
+            std::fprintf(stderr, "swatchly: could not flush the folder %s (%s)\n", dir.c_str(), std::strerror(errno));
+        close(dirFd);
     }
     return ERROR_SUCCESS;
 }
@@ -320,7 +370,21 @@ bool StoreWritable(const StorePaths& paths)
     struct stat st {};
     if (stat(paths.Dir.c_str(), &st) != 0)
         return errno == ENOENT; // the first write creates it, or says why not
-    return S_ISDIR(st.st_mode) && faccessat(AT_FDCWD, paths.Dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    // The replacement is made beside the file it replaces, wherever a link puts that.
+    const std::string target = Target(paths.File);
+    const std::string dir = Parent(target);
+    const char* what = nullptr;
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        what = "its folder";
+    else if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        what = "the file";
+    if (!what)
+        return true;
+    ReportOnce("swatchly: the settings in " + paths.File + " are read-only (" + what + ": " + std::strerror(errno) +
+               "); changes will not be kept");
+    return false;
 }
 
 void ReportOnce(const std::string& message)

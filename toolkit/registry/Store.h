@@ -8,6 +8,8 @@
 
 namespace toolkit::registry {
 
+constexpr LONG ERROR_LOCK_VIOLATION = 33;
+
 struct StorePaths {
     std::string Dir;
     std::string File;
@@ -27,10 +29,12 @@ public:
     StoreLock& operator=(const StoreLock&) = delete;
     ~StoreLock();
 
+    // Each waits a second at most for another holder, and never for a signal.
     // For reading: takes the lock where it can; a folder that is missing or cannot be written
-    // cannot hold a writer either.
+    // cannot hold a writer either, and a holder that does not let go is said once and read past.
     void AcquireForReading(const StorePaths& paths);
-    // For writing: creates the folder and the lock file; ERROR_SUCCESS or why they cannot be.
+    // For writing: creates the folder and the lock file; ERROR_SUCCESS or why they cannot be
+    // (ERROR_LOCK_VIOLATION: another holds the lock).
     LONG AcquireForWriting(const StorePaths& paths);
 
 private:
@@ -53,11 +57,13 @@ struct LoadResult {
 // Call with the lock held.
 LoadResult LoadStore(const StorePaths& paths);
 
-// Writes a temporary file in the same folder, flushes it and renames it over the store. Call with
-// the lock held for writing. Failures are reported on stderr and returned as a registry error.
+// Writes a temporary file beside the store (beside its target, when it is a symbolic link), flushes
+// it and renames it over that file. Call with the lock held for writing. Failures are reported on
+// stderr and returned as a registry error.
 LONG SaveStore(const StorePaths& paths, const Tree& keys);
 
-// Whether a writer could replace the store now.
+// Whether a writer could replace the store now; a store the user may read but not write is said
+// once on stderr.
 bool StoreWritable(const StorePaths& paths);
 
 void ReportOnce(const std::string& message);
