@@ -4,9 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace xtest;
 
@@ -190,5 +199,119 @@ TEST(RealSettings, TheDisplayGoingAwaySavesToo)
         EXPECT_NE(app.WaitExit(), -1) << "the program ends with its display";
         EXPECT_NE(StoreText(config).find("\"Dmode\"=\"True\""), std::string::npos) << app.Stderr();
     }
+    std::filesystem::remove_all(config);
+}
+
+namespace {
+// Settings as a user left them: the window at (200, 100), hexadecimal, the zoom window hidden.
+const char* const kUserSettings = "Windows Registry Editor Version 5.00\n\n"
+                                  "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n"
+                                  "\"Top\"=\"1500\"\n\"Left\"=\"3000\"\n\"Dmode\"=\"True\"\n\"Zoom\"=\"False\"\n"
+                                  "\"ZFact\"=\"10\"\n\n";
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void ExpectUserSettings(const Program& app)
+{
+    const Geometry g = app.WindowGeometry();
+    EXPECT_EQ(g.x, 200);
+    EXPECT_EQ(g.y, 100);
+    EXPECT_EQ(g.width, 70) << "the compact layout";
+}
+} // namespace
+
+TEST(RealSettings, ALockThatAnotherProcessKeepsDelaysTheStartBrieflyAndATerminationStillEndsIt)
+{
+    const std::string config = TempDir();
+    const std::string store = config + "/swatchly/registry.reg";
+    WriteFile(store, kUserSettings);
+    // Another program takes the store's lock and keeps it.
+    struct Holder {
+        pid_t pid = fork();
+        ~Holder()
+        {
+            if (pid > 0) {
+                kill(-pid, SIGKILL); // flock and the command it runs
+
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } holder;
+    if (holder.pid == 0) {
+        setpgid(0, 0);
+        execlp("flock", "flock", (store + ".lock").c_str(), "sleep", "60", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(holder.pid, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const int fd = open((store + ".lock").c_str(), O_RDONLY);
+        const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0)
+            close(fd);
+        return held;
+    })) << "flock took the lock";
+    {
+        Program app({}, config);
+        ExpectUserSettings(app);
+        app.Signal(SIGTERM);
+        EXPECT_NE(app.WaitExit(), -1) << "the program ends: " << app.Stderr();
+        EXPECT_NE(app.Stderr().find("holds the lock"), std::string::npos) << app.Stderr();
+        EXPECT_NE(app.Stderr().find("could not save the settings"), std::string::npos) << app.Stderr();
+    }
+    EXPECT_EQ(StoreText(config), kUserSettings);
+    std::filesystem::remove_all(config);
+}
+
+TEST(RealSettings, AReadOnlyStoreIsUsedAndTheExitNeitherHangsNorAsks)
+{
+    const std::string config = TempDir();
+    const std::string folder = config + "/swatchly";
+    WriteFile(folder + "/registry.reg", kUserSettings);
+    if (geteuid() == 0) {
+        // Modes do not bind root: a read-only mount does, in a mount namespace of this test's own.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            GTEST_SKIP() << "cannot mount a folder read-only here: " << std::strerror(errno);
+    } else {
+        chmod(folder.c_str(), 0555);
+    }
+    {
+        Program app({}, config);
+        ExpectUserSettings(app);
+        app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+        app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+        EXPECT_NE(app.WaitExit(), -1) << "the program ends: " << app.Stderr();
+        const std::string said = app.Stderr();
+        EXPECT_EQ(said.find("changes will not be kept"), said.rfind("changes will not be kept")) << said;
+        EXPECT_NE(said.find("changes will not be kept"), std::string::npos) << said;
+    }
+    EXPECT_EQ(StoreText(config), kUserSettings);
+    if (geteuid() == 0)
+        umount2(folder.c_str(), MNT_DETACH);
+    chmod(folder.c_str(), 0755);
+    std::filesystem::remove_all(config);
+}
+
+TEST(RealSettings, AStoreLinkedIntoPlaceStaysALinkAndItsTargetIsSaved)
+{
+    const std::string config = TempDir();
+    const std::string target = config + "/dotfiles/swatchly.reg";
+    WriteFile(target, kUserSettings);
+    std::filesystem::create_directories(config + "/swatchly");
+    std::filesystem::create_symlink("../dotfiles/swatchly.reg", config + "/swatchly/registry.reg");
+    {
+        Program app({}, config);
+        ExpectUserSettings(app);
+        app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+        app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+        ASSERT_EQ(app.WaitExit(), 0) << app.Stderr();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(config + "/swatchly/registry.reg"));
+    EXPECT_NE(StoreText(config).find("\"Dmode\"=\"False\""), std::string::npos) << StoreText(config);
     std::filesystem::remove_all(config);
 }
