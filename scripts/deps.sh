@@ -22,6 +22,8 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xtest0-dev libgl-dev
                 fonts-liberation fonts-dejavu-core xdg-utils libgtest-dev libgmock-dev libbenchmark-dev)
 TEST_PACKAGES=(xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev openbox)
+# The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' runtime.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The Windows program (cross-built with mingw-w64; googletest for its sources) and Wine to test it.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-i686 googletest)
 WINE_PACKAGES=(wine wine32:i386)

@@ -4,8 +4,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 build_swatchly "$root"
+# The settings file's parser is fuzzed for a minute beside the suite; its result is awaited at the end.
+"$root/scripts/fuzz.sh" 60 &
+fuzzing=$!
 # The real-X tests must not talk to the desktop this may run on.
 unset DISPLAY WAYLAND_DISPLAY
 cd "$root/build"
@@ -20,3 +23,4 @@ cmake --build "$root/build-sanitize" -j "$(nproc)"
 cd "$root/build-sanitize"
 LSAN_OPTIONS="suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0" \
     ctest --output-on-failure --timeout 300 -j "$(( $(nproc) > 8 ? 8 : $(nproc) ))"
+wait "$fuzzing"

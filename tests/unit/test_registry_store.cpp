@@ -255,8 +255,11 @@ TEST(FileRegistry, EveryStoreWhoseMeaningIsClearIsReadAndKeptThroughASave)
     const std::string header = "Windows Registry Editor Version 5.00\n\n";
     const std::string section = "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n";
     std::string deepest = "[HKEY_LOCAL_MACHINE\\Software";
-    for (std::size_t depth = 2; depth < toolkit::registry::kMaxKeyDepth; ++depth)
+    for (std::size_t depth = 3; depth < toolkit::registry::kMaxKeyDepth; ++depth) // root, Software, ..., the last
         deepest += "\\k";
+    deepest += "\\";
+    for (std::size_t n = 0; n < toolkit::registry::kMaxKeyNameLength; ++n)
+        deepest += "\xc3\xa9"; // as long a name as the registry allows, in characters, not bytes
     deepest += "]";
     struct Case {
         std::string What, Bytes;
@@ -319,7 +322,7 @@ TEST(FileRegistry, AFileThatCannotBeParsedIsSetAsideReportedAndTheStoreStartsAfr
         {"value outside any key", header + "\"Top\"=\"7680\"\n"},
         {"unknown root", header + "[HKEY_NOWHERE\\Software]\n"},
         {"a key path deeper than the registry allows", header + "[HKEY_CURRENT_USER" + deep + "]\n"},
-        {"a key name longer than the registry allows", header + "[HKEY_CURRENT_USER\\" + std::string(800, 'n') + "]\n"},
+        {"a key name longer than the registry allows", header + "[HKEY_CURRENT_USER\\" + std::string(256, 'n') + "]\n"},
         {"a hex list cut short", header + section + "\"Top\"=hex:01,\\\n"},
     };
     for (const auto& [what, bytes] : broken) {

@@ -101,6 +101,19 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp)
     return extra + 1;
 }
 
+// How many UTF-16 units the registry would count for a name; a byte that is no UTF-8 counts as one.
+std::size_t Utf16Length(std::string_view text)
+{
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        std::size_t n = DecodeUtf8(text, i, cp);
+        units += n > 0 && cp >= 0x10000 ? 2 : 1;
+        i += n > 0 ? n : 1;
+    }
+    return units;
+}
+
 unsigned UnitAt(std::string_view bytes, std::size_t i)
 {
     return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) |
@@ -329,7 +342,7 @@ private:
                 path = root;
             } else {
                 std::string name = Text(part);
-                if (name.size() > kMaxKeyNameLength * kUtf8BytesPerCharacter) {
+                if (Utf16Length(name) > kMaxKeyNameLength) {
                     Error("key name longer than the registry allows");
                     return nullptr;
                 }
@@ -413,7 +426,7 @@ private:
             pos = 1;
         else if (!Quoted(line, pos, v.Name))
             return false;
-        if (v.Name.size() > kMaxValueNameLength * kUtf8BytesPerCharacter)
+        if (Utf16Length(v.Name) > kMaxValueNameLength)
             return Error("value name longer than the registry allows");
         while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
             ++pos;

@@ -17,14 +17,11 @@ constexpr DWORD kRegBinary = 3;
 constexpr DWORD kRegDword = 4;
 constexpr DWORD kRegMultiSz = 7;
 
-// The registry's own limits, in characters. Names in the file are UTF-8, up to three bytes for each
-// character the registry counts, so the reader's limits in bytes are three times as much. They also
-// keep every line the writer produces below the reader's line limit, so whatever the store writes it
-// can read back.
+// The registry's own limits, in the UTF-16 units it counts. They also keep every line the writer
+// produces below the reader's line limit, so whatever the store writes it can read back.
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxKeyDepth = 512; // the root key counts as one level
 constexpr std::size_t kMaxValueNameLength = 16383;
-constexpr std::size_t kUtf8BytesPerCharacter = 3;
 constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
 
 inline constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
