@@ -14,10 +14,11 @@ unset DISPLAY WAYLAND_DISPLAY
 cd "$root/build"
 ctest --output-on-failure --timeout 300 -j "$(( $(nproc) > 8 ? 8 : $(nproc) ))"
 # Again, with AddressSanitizer and UndefinedBehaviorSanitizer, in a folder of its own: the program and
-# every test built as above, and any finding (an error, undefined behaviour, a leak of ours) fails.
+# every test built as above, and any finding (an error, undefined behaviour, a float converted out of
+# range, a leak of ours) fails.
 # The packages hold no sanitizer build; they were checked above.
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWATCHLY_BENCH=OFF -DSWATCHLY_PACKAGE_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$root/build-sanitize" -j "$(nproc)"
 cd "$root/build-sanitize"

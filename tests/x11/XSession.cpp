@@ -1,5 +1,6 @@
 #include "XSession.h"
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -247,6 +248,11 @@ Program::~Program()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    // Built with the sanitizers, the program reports there what it found, whatever the test checked.
+    const std::string said = Stderr();
+    for (const char* finding : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        if (said.find(finding) != std::string::npos)
+            ADD_FAILURE() << "the program: " << said;
     if (ownConfig_)
         std::filesystem::remove_all(configHome_);
     std::filesystem::remove_all(stderrDir_);
