@@ -67,21 +67,28 @@ TEST(RealWindow, TerminationSignalsEndThroughTheUnloadPath)
     }
 }
 
-TEST(RealWindow, ASignalWhileAMessageBoxIsOpenEndsTheProgramAndSaves)
+TEST(RealWindow, TheSessionsEndWhileAMessageBoxIsOpenEndsTheProgramAndSaves)
 {
     FillRoot({0, 0, 0});
     const std::string empty = TempDir();
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (const std::string end : {"SIGTERM", "SIGINT", "the display gone"}) {
+        SCOPED_TRACE(end);
         const std::string config = TempDir();
+        XServer own(640, 480);
         Program app({{"PATH", empty}}, config);
         app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y); // hexadecimal, to be saved
         app.ClickAt(at::ZoomView.x, at::ZoomView.y);
         app.ClickAt(120, 68); // the web button: no opener, so a box says so
         ASSERT_FALSE(app.MessageBox().empty()) << "no message box";
-        app.Signal(sig);
-        EXPECT_EQ(app.WaitExit(), 0) << "signal " << sig << ": " << app.Stderr();
+        if (end == "the display gone") {
+            own.Stop();
+            EXPECT_NE(app.WaitExit(), -1) << "the program ends with its display";
+        } else {
+            app.Signal(end == "SIGTERM" ? SIGTERM : SIGINT);
+            EXPECT_EQ(app.WaitExit(), 0) << app.Stderr();
+        }
         const std::string stored = ConfigText(config);
-        EXPECT_NE(stored.find("\"Dmode\"=\"True\""), std::string::npos) << "signal " << sig << ": " << stored;
+        EXPECT_NE(stored.find("\"Dmode\"=\"True\""), std::string::npos) << stored;
         std::filesystem::remove_all(config);
     }
     std::filesystem::remove_all(empty);
