@@ -1,0 +1,28 @@
+# The Windows packages: an NSIS installer into the 32-bit program folder, with a Start menu entry and
+# an uninstaller listed under the installed apps, and a portable ZIP of the same program.
+install(TARGETS swatchly RUNTIME DESTINATION .)
+
+set(CPACK_GENERATOR "NSIS;ZIP")
+set(CPACK_PACKAGE_FILE_NAME swatchly-${PROJECT_VERSION}-win32)
+# The installer's own name differs from the ZIP's; set per generator when CPack runs.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackOptions.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/CPackOptions.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackOptions.cmake)
+
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Swatchly)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+set(CPACK_NSIS_PACKAGE_NAME Swatchly)
+set(CPACK_NSIS_DISPLAY_NAME Swatchly)
+# The installer keeps its own records under Software\<maker>\<this key> and deletes that key on
+# uninstall, so it must not be the key the program keeps its settings in: those stay.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Swatchly Installer")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_PACKAGE_EXECUTABLES swatchly Swatchly)
+set(CPACK_NSIS_INSTALLED_ICON_NAME swatchly.exe)
+set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/resources/swatchly.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/resources/swatchly.ico)
+set(CPACK_NSIS_URL_INFO_ABOUT ${SWATCHLY_HOMEPAGE})
+set(CPACK_NSIS_HELP_LINK ${SWATCHLY_HOMEPAGE})
+set(CPACK_NSIS_CONTACT support@norvane.example)
+set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# The link already strips it; stripping again would stamp each package's copy with a time of its own.
+set(CPACK_STRIP_FILES OFF)
