@@ -4,7 +4,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+# Wine's 32-bit part runs the Windows installer's test.
+ensure_architecture i386
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" \
+    "${WINDOWS_PACKAGES[@]}" "${WINE_PACKAGES[@]}"
 build_swatchly "$root"
 # The settings file's parser is fuzzed for a minute beside the suite; its result is awaited at the end.
 "$root/scripts/fuzz.sh" 60 &

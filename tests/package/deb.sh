@@ -5,10 +5,16 @@
 deb=$dist/swatchly_${SWATCHLY_VERSION}_amd64.deb
 [ -f "$deb" ] || fail "no $deb"
 
-# For real where the test may and the machine has no Swatchly package of its own; else into a root
-# of the test's own, over the libraries of this machine. Either way the machine is left as it was.
-state=$(dpkg-query -W -f='${db:Status-Status}' swatchly 2>/dev/null || true)
-if [ "$(id -u)" -eq 0 ] && [ -z "$state" -o "$state" = not-installed ] && [ -z "${SWATCHLY_PRIVATE_ROOT:-}" ]; then
+# For real where the test may, the machine has no Swatchly package of its own and no other run of
+# this test installs one now; else into a root of the test's own, over the libraries of this machine.
+# Either way the machine is left as it was.
+real=
+if [ "$(id -u)" -eq 0 ] && [ -z "${SWATCHLY_PRIVATE_ROOT:-}" ] && [ -w /run/lock ] &&
+    exec 9>/run/lock/swatchly-package-test.lock && flock -n 9; then
+    state=$(dpkg-query -W -f='${db:Status-Status}' swatchly 2>/dev/null || true)
+    [ -z "$state" -o "$state" = not-installed ] && real=1
+fi
+if [ -n "$real" ]; then
     root=
     dpkg=(dpkg)
     echo "installing $deb on this machine"
