@@ -25,6 +25,8 @@ struct End {
 const End Ends[] = {
     {"the exit glyph", [](Program& app) { app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y); }},
     {"SIGTERM", [](Program& app) { app.Signal(SIGTERM); }},
+    {"SIGINT", [](Program& app) { app.Signal(SIGINT); }},
+    {"SIGHUP", [](Program& app) { app.Signal(SIGHUP); }},
     {"a close request", [](Program& app) { app.RequestClose(); }},
 };
 
