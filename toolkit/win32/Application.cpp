@@ -72,8 +72,10 @@ void Quit(int status)
 void EventDone()
 {
     if (running)
-        if (win32::FormPeer* peer = win32::PeerOf(*running))
+        if (win32::FormPeer* peer = win32::PeerOf(*running)) {
+            peer->PresentDrawings();
             peer->ApplyGeometry();
+        }
 }
 
 void TakeKeyboard(Form& form, bool take)

@@ -1,7 +1,10 @@
-// The program's screen and window calls, forwarded to the system's: a real context for the whole
-// screen, the real pixel read and stretch, the picture boxes' own lasting contexts.
+// The program's screen and window calls, forwarded to the system's. A pick move or a tick reads the
+// screen once: the square that the zoom view stretches is read into memory, and a pixel read within
+// the same event is answered from it. A picture box's drawing goes into its own image, which reaches
+// the window when the event is done, and only when it changed.
 #include "toolkit/Win32.h"
 
+#include "toolkit/core/Backend.h"
 #include "toolkit/core/Gdi.h"
 #include "toolkit/win32/Peers.h"
 #include "toolkit/win32/Sys.h"
@@ -16,6 +19,11 @@ struct ToolkitDeviceContext {
     enum class Kind { Screen, Box } kind = Kind::Screen;
     sys::Handle system = nullptr; // the screen's
     PictureBox* box = nullptr;
+    // The square last read from the screen, good for the rest of the event that read it.
+    sys::Image square;
+    int squareX = 0, squareY = 0;
+    std::uint64_t squareSerial = 0;
+    bool squareRead = false;
 };
 
 namespace {
@@ -25,15 +33,36 @@ std::unordered_set<HDC>& ScreenContexts()
     return contexts;
 }
 
-// The system's context behind one of the program's; nullptr when it has none.
-sys::Handle System(HDC dc)
+bool IsScreen(HDC dc) { return dc && ScreenContexts().count(dc) != 0; }
+
+bool OnScreen(int x, int y)
 {
-    if (!dc)
-        return nullptr;
-    if (dc->kind == ToolkitDeviceContext::Kind::Screen)
-        return ScreenContexts().count(dc) ? dc->system : nullptr;
-    sys::Handle window = win32::WindowOfBox(*dc->box);
-    return window ? sys::WindowContext(window) : nullptr;
+    const sys::Box v = sys::VirtualScreen();
+    return x >= v.x && y >= v.y && x < v.x + v.w && y < v.y + v.h;
+}
+
+// The memory context of a box's drawing, or of the screen square, or the screen's own.
+sys::Handle Source(HDC dc, int& x, int& y, int w, int h)
+{
+    if (IsScreen(dc)) {
+        // One read serves the stretch and the pixel read after it.
+        if (!dc->squareRead || dc->squareSerial != EventSerial() || dc->squareX != x || dc->squareY != y ||
+            dc->square.w != w || dc->square.h != h) {
+            if (!sys::MakeImage(dc->square, w, h) || !sys::CopyScreen(dc->square, dc->system, x, y))
+                return nullptr;
+            dc->squareX = x;
+            dc->squareY = y;
+            dc->squareSerial = EventSerial();
+            dc->squareRead = true;
+        }
+        x = 0;
+        y = 0;
+        return dc->square.dc;
+    }
+    if (dc && dc->kind == ToolkitDeviceContext::Kind::Box)
+        if (sys::Image* image = win32::BoxImage(*dc->box))
+            return image->dc;
+    return nullptr;
 }
 } // namespace
 
@@ -51,8 +80,10 @@ void ForgetSurface(HDC dc) { delete dc; }
 
 void BoxLine(PictureBox& box, int x1, int y1, int x2, int y2)
 {
-    if (sys::Handle dc = System(box.hDC()))
-        sys::Line(dc, x1, y1, x2, y2, box.ForeColor, std::max(1, box.DrawWidth.Get()), box.DrawMode);
+    if (sys::Image* image = win32::BoxImage(box)) {
+        sys::Line(image->dc, x1, y1, x2, y2, box.ForeColor, std::max(1, box.DrawWidth.Get()), box.DrawMode);
+        win32::BoxDrawn(box);
+    }
 }
 
 } // namespace toolkit::gdi
@@ -72,9 +103,10 @@ HDC GetDC(HWND hWnd)
 
 int ReleaseDC(HWND, HDC hDC)
 {
-    if (!hDC || !ScreenContexts().count(hDC))
+    if (!IsScreen(hDC))
         return 0;
     ScreenContexts().erase(hDC);
+    sys::FreeImage(hDC->square);
     sys::ReleaseScreenContext(hDC->system);
     delete hDC;
     return 1;
@@ -82,17 +114,33 @@ int ReleaseDC(HWND, HDC hDC)
 
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
-    sys::Handle dc = System(hdc);
-    return dc ? sys::Pixel(dc, x, y) : CLR_INVALID;
+    if (IsScreen(hdc)) {
+        if (!OnScreen(x, y))
+            return CLR_INVALID;
+        const int sx = x - hdc->squareX, sy = y - hdc->squareY;
+        if (hdc->squareRead && hdc->squareSerial == EventSerial() && sx >= 0 && sy >= 0 && sx < hdc->square.w &&
+            sy < hdc->square.h)
+            return sys::ImagePixel(hdc->square, sx, sy);
+        return sys::Pixel(hdc->system, x, y);
+    }
+    if (hdc && hdc->kind == ToolkitDeviceContext::Kind::Box)
+        if (sys::Image* image = win32::BoxImage(*hdc->box))
+            return sys::ImagePixel(*image, x, y);
+    return CLR_INVALID;
 }
 
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop)
 {
-    sys::Handle dest = System(hdcDest), source = System(hdcSrc);
+    if (!hdcDest || hdcDest->kind != ToolkitDeviceContext::Kind::Box || wSrc <= 0 || hSrc <= 0)
+        return 0;
+    sys::Image* dest = win32::BoxImage(*hdcDest->box);
+    sys::Handle source = Source(hdcSrc, xSrc, ySrc, wSrc, hSrc);
     if (!dest || !source)
         return 0;
-    return sys::Stretch(dest, xDest, yDest, wDest, hDest, source, xSrc, ySrc, wSrc, hSrc, rop) ? 1 : 0;
+    const bool ok = sys::Stretch(dest->dc, xDest, yDest, wDest, hDest, source, xSrc, ySrc, wSrc, hSrc, rop);
+    win32::BoxDrawn(*hdcDest->box);
+    return ok ? 1 : 0;
 }
 
 BOOL GetCursorPos(POINT* lpPoint)

@@ -88,7 +88,11 @@ public:
     {
         SetWindow(sys::CreatePicture(parent, this));
     }
-    ~PicturePeer() override { sys::Destroy(window_); }
+    ~PicturePeer() override
+    {
+        sys::FreeImage(image_);
+        sys::Destroy(window_);
+    }
     void Changed(Control&, unsigned what) override
     {
         if (what & ChangeGeometry)
@@ -101,20 +105,60 @@ public:
             sys::SetTip(window_, 0, nullptr, box_.ToolTipText);
         if (what & ChangePointer)
             CursorNow(owner_, box_);
-        // The system's drawing on the box is not kept: a repaint shows the colour and picture alone.
+        if ((what & ChangeSurface) && image_.dc)
+            Clear(); // a new colour, or Cls: the drawing starts again from the colour alone
         if (what & (ChangeLook | ChangeSurface))
             sys::Invalidate(window_);
         RethrowPending();
     }
+    sys::Image* Image()
+    {
+        const int w = std::max(1, box_.PixelWidth()), h = std::max(1, box_.PixelHeight());
+        if (image_.w != w || image_.h != h) {
+            if (!sys::MakeImage(image_, w, h))
+                return nullptr;
+            Clear();
+        }
+        return &image_;
+    }
+    void Drawn() { drawn_ = true; }
+    void Present()
+    {
+        if (!drawn_ || !image_.bits)
+            return;
+        drawn_ = false;
+        const std::size_t n = static_cast<std::size_t>(image_.w) * image_.h;
+        if (shown_.size() == n && std::equal(shown_.begin(), shown_.end(), image_.bits))
+            return; // the window already shows this
+        shown_.assign(image_.bits, image_.bits + n);
+        sys::Present(window_, image_);
+    }
     void OnPaint(sys::Painter& painter) override
     {
+        if (image_.dc && box_.AutoRedraw != False) {
+            painter.Copy(image_, 0, 0); // the box keeps its drawing
+            return;
+        }
         painter.Fill(sys::Box{0, 0, std::max(1, box_.PixelWidth()), std::max(1, box_.PixelHeight())}, box_.BackColor);
         if (const PictureRef& picture = box_.Picture; picture)
             painter.Picture(picture->Name, 0, 0);
+        if (image_.dc) {
+            // What covered the box took its drawing with it, until the program draws again.
+            Clear();
+            shown_.assign(image_.bits, image_.bits + static_cast<std::size_t>(image_.w) * image_.h);
+        }
     }
 
 private:
+    void Clear()
+    {
+        sys::FillImage(image_, box_.BackColor);
+        drawn_ = true;
+    }
     PictureBox& box_;
+    sys::Image image_;
+    std::vector<std::uint32_t> shown_; // what the window shows of the drawing
+    bool drawn_ = false;
 };
 
 int Align(const TextBox& box) { return box.Alignment == vbCenter ? 2 : box.Alignment == vbRightJustify ? 1 : 0; }
@@ -228,10 +272,16 @@ void RethrowPending()
         std::rethrow_exception(std::exchange(pending, nullptr));
 }
 
-sys::Handle WindowOfBox(const PictureBox& box)
+sys::Image* BoxImage(PictureBox& box)
 {
-    auto it = Windows().find(&box);
-    return it == Windows().end() ? nullptr : it->second;
+    auto it = Holders().find(&box);
+    return it == Holders().end() ? nullptr : static_cast<PicturePeer*>(it->second)->Image();
+}
+
+void BoxDrawn(PictureBox& box)
+{
+    if (auto it = Holders().find(&box); it != Holders().end())
+        static_cast<PicturePeer*>(it->second)->Drawn();
 }
 
 sys::Handle CursorOf(const Control& c)
@@ -498,6 +548,13 @@ void FormPeer::ApplyGeometry()
     geometryPending_ = false;
     sys::Place(window_, sys::Box{Px(form_.Left), Px(form_.Top), std::max(1, form_.PixelWidth()),
                                  std::max(1, form_.PixelHeight())});
+}
+
+void FormPeer::PresentDrawings()
+{
+    for (auto& [control, holder] : Holders())
+        if (control != &form_ && control->kind == Kind::PictureBox)
+            static_cast<PicturePeer*>(holder)->Present();
 }
 
 void FormPeer::Local(const Control& target, const sys::Mouse& m, float& x, float& y) const

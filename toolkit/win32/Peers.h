@@ -56,6 +56,7 @@ public:
     void Attach(); // the peers of every control, then a first sync
     void Changed(Control& control, unsigned what) override;
     void ApplyGeometry();
+    void PresentDrawings();
     // The window of a control: its own, or that of the control holding it.
     sys::Handle WindowOf(const Control& c) const;
     // Where a control without a window lies in its holder's client area.
@@ -81,8 +82,10 @@ private:
 };
 
 FormPeer* PeerOf(Form& form);
-// The window of a picture box; nullptr before its peer exists.
-sys::Handle WindowOfBox(const PictureBox& box);
+// A picture box's drawing, made at the box's size on first use; nullptr before its peer exists.
+sys::Image* BoxImage(PictureBox& box);
+// The drawing changed: it reaches the window when the event is done, if it differs from what is shown.
+void BoxDrawn(PictureBox& box);
 sys::Handle CursorOf(const Control& c);
 
 } // namespace toolkit::win32

@@ -11,6 +11,7 @@
 #undef IDC_HAND // the system's hand; the program ships its own under that name
 #include "toolkit/win32/ResourceIds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -123,6 +124,12 @@ public:
         BitBlt(dc_, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
         SelectObject(source, old);
         DeleteDC(source);
+    }
+
+    void Copy(const Image& image, int x, int y) override
+    {
+        if (image.dc)
+            BitBlt(dc_, x, y, image.w, image.h, D(image.dc), 0, 0, SRCCOPY);
     }
 
 private:
@@ -362,7 +369,7 @@ void Start()
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     Register(FormClass, 0);
-    Register(PictureClass, CS_OWNDC); // a lasting context, the target of the program's drawing
+    Register(PictureClass, 0);
 }
 
 int Loop()
@@ -551,7 +558,6 @@ void StopTimer(Handle window, unsigned id) { KillTimer(W(window), id); }
 
 Handle ScreenContext() { return GetDC(nullptr); }
 void ReleaseScreenContext(Handle dc) { ReleaseDC(nullptr, D(dc)); }
-Handle WindowContext(Handle window) { return GetDC(W(window)); }
 
 Colour Pixel(Handle dc, int x, int y) { return GetPixel(D(dc), x, y); }
 
@@ -655,6 +661,84 @@ bool ReadScreen(int x, int y, int w, int h, std::uint32_t* out)
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return ok;
+}
+
+bool MakeImage(Image& image, int w, int h)
+{
+    if (image.dc && image.w == w && image.h == h)
+        return true;
+    FreeImage(image);
+    if (w <= 0 || h <= 0)
+        return false;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h; // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bitmap);
+    image = Image{dc, bitmap, static_cast<std::uint32_t*>(bits), w, h};
+    return true;
+}
+
+void FreeImage(Image& image)
+{
+    if (image.dc)
+        DeleteDC(D(image.dc));
+    if (image.bitmap)
+        DeleteObject(static_cast<HBITMAP>(image.bitmap));
+    image = Image{};
+}
+
+void FillImage(Image& image, Colour colour)
+{
+    if (!image.bits)
+        return;
+    GdiFlush();
+    const std::uint32_t v = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    std::fill(image.bits, image.bits + static_cast<std::size_t>(image.w) * image.h, v);
+}
+
+Colour ImagePixel(const Image& image, int x, int y)
+{
+    if (!image.bits || x < 0 || y < 0 || x >= image.w || y >= image.h)
+        return CLR_INVALID;
+    GdiFlush();
+    const std::uint32_t v = image.bits[static_cast<std::size_t>(y) * image.w + x];
+    return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+}
+
+bool CopyScreen(Image& image, Handle screen, int x, int y)
+{
+    if (!image.dc)
+        return false;
+    // What lies off every screen reads as black; the system is asked only for what it shows.
+    const Box v = VirtualScreen();
+    const int x0 = std::max(x, v.x), y0 = std::max(y, v.y);
+    const int x1 = std::min(x + image.w, v.x + v.w), y1 = std::min(y + image.h, v.y + v.h);
+    const bool whole = x0 == x && y0 == y && x1 == x + image.w && y1 == y + image.h;
+    if (!whole)
+        FillImage(image, 0);
+    bool ok = true;
+    if (x0 < x1 && y0 < y1)
+        ok = BitBlt(D(image.dc), x0 - x, y0 - y, x1 - x0, y1 - y0, D(screen), x0, y0, SRCCOPY) != 0;
+    GdiFlush();
+    return ok;
+}
+
+void Present(Handle window, const Image& image)
+{
+    if (!image.dc)
+        return;
+    HDC dc = GetDC(W(window));
+    BitBlt(dc, 0, 0, image.w, image.h, D(image.dc), 0, 0, SRCCOPY);
+    ReleaseDC(W(window), dc);
 }
 
 void ClipboardClear(Handle owner)

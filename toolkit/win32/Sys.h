@@ -16,6 +16,24 @@ struct Box {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
+// A 32-bit picture in memory with a context of its own: what a picture box's drawing goes into, and
+// the square of the screen that one read takes.
+struct Image {
+    Handle dc = nullptr;
+    Handle bitmap = nullptr;
+    std::uint32_t* bits = nullptr; // row by row from the top, 0x00RRGGBB
+    int w = 0, h = 0;
+};
+// Sized w x h, kept when it already is; false when the system has no memory for it.
+bool MakeImage(Image& image, int w, int h);
+void FreeImage(Image& image);
+void FillImage(Image& image, Colour colour);
+Colour ImagePixel(const Image& image, int x, int y);
+// One read of the screen into the whole image, from (x, y).
+bool CopyScreen(Image& image, Handle screen, int x, int y);
+// The image onto the window's client area, at once.
+void Present(Handle window, const Image& image);
+
 // Drawing inside a window's paint: into an off-screen copy that reaches the window at once.
 class Painter {
 public:
@@ -23,6 +41,7 @@ public:
     virtual void Fill(const Box& box, Colour colour) = 0;
     // One of the program's pictures, by its resource name, with its top-left corner at (x, y).
     virtual void Picture(const std::string& name, int x, int y) = 0;
+    virtual void Copy(const Image& image, int x, int y) = 0;
 };
 
 enum class MouseKind { Down, Move, Up };
@@ -104,7 +123,6 @@ void StopTimer(Handle window, unsigned id);
 // The screen and device contexts.
 Handle ScreenContext();
 void ReleaseScreenContext(Handle dc);
-Handle WindowContext(Handle window); // the window's own lasting context
 Colour Pixel(Handle dc, int x, int y);
 bool Stretch(Handle dest, int xd, int yd, int wd, int hd, Handle source, int xs, int ys, int ws, int hs,
              std::uint32_t rop);
