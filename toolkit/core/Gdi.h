@@ -17,7 +17,7 @@ void DrawLine(Surface& surface, int x1, int y1, int x2, int y2, COLORREF pen, in
 // Nearest-pixel stretch: each source pixel becomes a solid block.
 void Stretch(const COLORREF* source, int sourceWidth, int sourceHeight, Surface& target, int x, int y, int w, int h);
 
-// Figures for tests and benchmarks, of the screen calls kept over a ScreenSource.
+// Figures for tests and benchmarks: screen contexts held, and reads of the screen.
 int LiveScreenContexts();
 long ScreenReads();
 

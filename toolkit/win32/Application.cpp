@@ -69,14 +69,7 @@ void Quit(int status)
     win32::sys::Quit(status);
 }
 
-void EventDone()
-{
-    if (running)
-        if (win32::FormPeer* peer = win32::PeerOf(*running)) {
-            peer->PresentDrawings();
-            peer->ApplyGeometry();
-        }
-}
+void EventDone() { win32::EventDone(); }
 
 void TakeKeyboard(Form& form, bool take)
 {

@@ -33,6 +33,8 @@ std::unordered_set<HDC>& ScreenContexts()
     return contexts;
 }
 
+long screenReads = 0;
+
 bool IsScreen(HDC dc) { return dc && ScreenContexts().count(dc) != 0; }
 
 bool OnScreen(int x, int y)
@@ -48,6 +50,7 @@ sys::Handle Source(HDC dc, int& x, int& y, int w, int h)
         // One read serves the stretch and the pixel read after it.
         if (!dc->squareRead || dc->squareSerial != EventSerial() || dc->squareX != x || dc->squareY != y ||
             dc->square.w != w || dc->square.h != h) {
+            ++screenReads;
             if (!sys::MakeImage(dc->square, w, h) || !sys::CopyScreen(dc->square, dc->system, x, y))
                 return nullptr;
             dc->squareX = x;
@@ -77,6 +80,9 @@ HDC SurfaceContext(PictureBox& box)
 }
 
 void ForgetSurface(HDC dc) { delete dc; }
+
+int LiveScreenContexts() { return static_cast<int>(ScreenContexts().size()); }
+long ScreenReads() { return screenReads; }
 
 void BoxLine(PictureBox& box, int x1, int y1, int x2, int y2)
 {
@@ -121,6 +127,7 @@ COLORREF GetPixel(HDC hdc, int x, int y)
         if (hdc->squareRead && hdc->squareSerial == EventSerial() && sx >= 0 && sy >= 0 && sx < hdc->square.w &&
             sy < hdc->square.h)
             return sys::ImagePixel(hdc->square, sx, sy);
+        ++screenReads;
         return sys::Pixel(hdc->system, x, y);
     }
     if (hdc && hdc->kind == ToolkitDeviceContext::Kind::Box)

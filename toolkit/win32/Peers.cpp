@@ -12,6 +12,7 @@ namespace toolkit::win32 {
 
 namespace {
 int depth = 0;
+long presents = 0;
 std::exception_ptr pending; // an end asked for by an event delivered inside a system call
 
 std::map<Form*, FormPeer*>& FormPeers()
@@ -132,6 +133,7 @@ public:
             return; // the window already shows this
         shown_.assign(image_.bits, image_.bits + n);
         sys::Present(window_, image_);
+        ++presents;
     }
     void OnPaint(sys::Painter& painter) override
     {
@@ -277,6 +279,8 @@ sys::Image* BoxImage(PictureBox& box)
     auto it = Holders().find(&box);
     return it == Holders().end() ? nullptr : static_cast<PicturePeer*>(it->second)->Image();
 }
+
+long Presents() { return presents; }
 
 void BoxDrawn(PictureBox& box)
 {
@@ -431,6 +435,14 @@ FormPeer* PeerOf(Form& form)
 {
     auto it = FormPeers().find(&form);
     return it == FormPeers().end() ? nullptr : it->second;
+}
+
+void EventDone()
+{
+    for (auto& [form, peer] : FormPeers()) {
+        peer->PresentDrawings();
+        peer->ApplyGeometry();
+    }
 }
 
 sys::Handle FormPeer::WindowOf(const Control& c) const

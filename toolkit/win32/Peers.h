@@ -82,10 +82,14 @@ private:
 };
 
 FormPeer* PeerOf(Form& form);
+// When an event is done: each window's drawings and moves of that event reach the screen.
+void EventDone();
 // A picture box's drawing, made at the box's size on first use; nullptr before its peer exists.
 sys::Image* BoxImage(PictureBox& box);
 // The drawing changed: it reaches the window when the event is done, if it differs from what is shown.
 void BoxDrawn(PictureBox& box);
+// For tests: how many times a drawing has been copied onto its window.
+long Presents();
 sys::Handle CursorOf(const Control& c);
 
 } // namespace toolkit::win32

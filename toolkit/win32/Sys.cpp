@@ -384,6 +384,19 @@ int Loop()
 
 void Quit(int status) { PostQuitMessage(status); }
 
+void Pump(unsigned milliseconds)
+{
+    const DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } while (GetTickCount() - start < milliseconds);
+}
+
 Handle CreateForm(Client* client, const std::string& title, const std::string& icon)
 {
     auto* state = new WindowState{client};

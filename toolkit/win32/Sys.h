@@ -79,6 +79,8 @@ void Start();
 // Runs the message loop until Quit; returns its status.
 int Loop();
 void Quit(int status);
+// Runs the messages that arrive for this long, then returns: for tests.
+void Pump(unsigned milliseconds);
 
 // Windows. Each is created hidden; a child lies above its earlier siblings.
 Handle CreateForm(Client* client, const std::string& title, const std::string& icon);

@@ -1,0 +1,151 @@
+// The Windows backend on the system's own windows and screen (run under Wine): what a person cannot see
+// from outside, the screen read once per event, the zoom view copied to its window only when it changed,
+// and an end asked for inside a system call ending the handler that made the call.
+#include "toolkit/Controls.h"
+#include "toolkit/Win32.h"
+#include "toolkit/core/Backend.h"
+#include "toolkit/core/Gdi.h"
+#include "toolkit/win32/Peers.h"
+#include "toolkit/win32/Sys.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace toolkit;
+namespace sys = toolkit::win32::sys;
+
+namespace {
+
+constexpr COLORREF Back = RGB(12, 34, 56);
+
+struct TestForm : Form {
+    TestForm() : Form("TestForm")
+    {
+        Left = 100 * TwipsPerPixel;
+        Top = 100 * TwipsPerPixel;
+        Width = 140 * TwipsPerPixel;
+        Height = 80 * TwipsPerPixel;
+        BackColor = Back;
+        View.Left = 70 * TwipsPerPixel;
+        View.Top = 10 * TwipsPerPixel;
+        View.Width = 58 * TwipsPerPixel;
+        View.Height = 58 * TwipsPerPixel;
+        View.ScaleMode = vbPixels;
+        View.BackColor = RGB(0, 0, 0);
+        View.ForeColor = RGB(255, 168, 88);
+        View.DrawMode = R2_MERGEPENNOT;
+        Add(View);
+    }
+    PictureBox View{"View"};
+};
+
+class WindowBackend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        toolkit::testing::ResetDispatch();
+        sys::Start();
+        form = std::make_unique<TestForm>();
+        form->Visible.SetQuietly(False);
+        peer = std::make_unique<win32::FormPeer>(*form);
+        peer->Attach();
+    }
+    void TearDown() override
+    {
+        peer.reset();
+        form.reset();
+        sys::Pump(0);
+        toolkit::testing::ResetDispatch();
+    }
+    // The form on the screen, painted: the square at (100, 100) is its background colour.
+    void Show()
+    {
+        form->Visible = True;
+        sys::Pump(300);
+    }
+    // What the zoom view does on a tick.
+    void Zoom(int x, int y)
+    {
+        HDC screen = GetDC(nullptr);
+        StretchBlt(form->View.hDC(), 0, 0, 58, 58, screen, x - 10, y - 10, 21, 21, SRCCOPY);
+        form->View.Line(0, 0, 58, 58);
+        form->View.Line(58, 0, 0, 58);
+        ReleaseDC(nullptr, screen);
+    }
+    std::unique_ptr<TestForm> form;
+    std::unique_ptr<win32::FormPeer> peer;
+};
+
+TEST_F(WindowBackend, OneReadOfTheScreenServesTheStretchAndThePixelReadOfTheSameEvent)
+{
+    Show();
+    const long before = gdi::ScreenReads();
+    COLORREF pixel = 0, beside = 0;
+    win32::Deliver([&] {
+        HDC screen = GetDC(nullptr);
+        StretchBlt(form->View.hDC(), 0, 0, 58, 58, screen, 100, 100, 21, 21, SRCCOPY);
+        pixel = GetPixel(screen, 110, 110);
+        ReleaseDC(nullptr, screen);
+    });
+    EXPECT_EQ(gdi::ScreenReads() - before, 1);
+    EXPECT_EQ(pixel, Back);
+    EXPECT_EQ(GetPixel(form->View.hDC(), 29, 29), Back); // the stretched block in the view's drawing
+
+    // The square is good for its own event only, and only inside it.
+    win32::Deliver([&] {
+        HDC screen = GetDC(nullptr);
+        pixel = GetPixel(screen, 110, 110);
+        beside = GetPixel(screen, 100 + 139, 100 + 79); // the form's far corner
+        EXPECT_EQ(GetPixel(screen, -1, 5), CLR_INVALID);
+        ReleaseDC(nullptr, screen);
+    });
+    EXPECT_EQ(gdi::ScreenReads() - before, 3);
+    EXPECT_EQ(pixel, Back);
+    EXPECT_EQ(beside, Back);
+    EXPECT_EQ(gdi::LiveScreenContexts(), 0);
+}
+
+TEST_F(WindowBackend, TheZoomViewReachesItsWindowOnlyWhenItsDrawingChanged)
+{
+    Show();
+    const long before = win32::Presents();
+    win32::Deliver([&] { Zoom(110, 110); });
+    EXPECT_EQ(win32::Presents() - before, 1);
+    // The cross is merged with what lies under it: pen OR NOT destination, here on the background.
+    const COLORREF cross = GetPixel(form->View.hDC(), 5, 5);
+    EXPECT_EQ(cross, (RGB(255, 168, 88) | ~Back) & 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(form->View.hDC(), 10, 5), Back);
+
+    win32::Deliver([&] { Zoom(110, 110); }); // a tick on a still screen
+    EXPECT_EQ(win32::Presents() - before, 1);
+
+    form->BackColor = RGB(200, 10, 10);
+    sys::Pump(300);
+    win32::Deliver([&] { Zoom(110, 110); });
+    EXPECT_EQ(win32::Presents() - before, 2);
+    EXPECT_EQ(GetPixel(form->View.hDC(), 10, 5), RGB(200, 10, 10));
+}
+
+TEST_F(WindowBackend, AnEndAskedForByAnEventInsideASystemCallEndsTheHandlerThatMadeTheCall)
+{
+    bool activated = false, after = false;
+    form->Activate = [&] {
+        activated = true;
+        End();
+    };
+    win32::Deliver([&] {
+        form->Visible = True; // shows and activates the window: the activation comes inside that call
+        after = true;
+    });
+    EXPECT_TRUE(activated);
+    EXPECT_FALSE(after);
+    EXPECT_TRUE(Ending());
+    // Nothing more reaches the program.
+    bool later = false;
+    win32::Deliver([&] { later = true; });
+    EXPECT_FALSE(later);
+    EXPECT_EQ(sys::Loop(), 0); // the end's quit, with its status
+}
+
+} // namespace
