@@ -258,7 +258,7 @@ TEST(RealSettings, ALockThatAnotherProcessKeepsDelaysTheStartBrieflyAndATerminat
         Program app({}, config);
         ExpectUserSettings(app);
         app.Signal(SIGTERM);
-        EXPECT_NE(app.WaitExit(), -1) << "the program ends: " << app.Stderr();
+        EXPECT_EQ(app.WaitExit(), 1) << "it ends, and its status says the settings were not saved: " << app.Stderr();
         EXPECT_NE(app.Stderr().find("holds the lock"), std::string::npos) << app.Stderr();
         EXPECT_NE(app.Stderr().find("could not save the settings"), std::string::npos) << app.Stderr();
     }
@@ -285,7 +285,7 @@ TEST(RealSettings, AReadOnlyStoreIsUsedAndTheExitNeitherHangsNorAsks)
         ExpectUserSettings(app);
         app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
         app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
-        EXPECT_NE(app.WaitExit(), -1) << "the program ends: " << app.Stderr();
+        EXPECT_EQ(app.WaitExit(), 1) << "it ends, and its status says the settings were not saved: " << app.Stderr();
         const std::string said = app.Stderr();
         EXPECT_EQ(said.find("changes will not be kept"), said.rfind("changes will not be kept")) << said;
         EXPECT_NE(said.find("changes will not be kept"), std::string::npos) << said;

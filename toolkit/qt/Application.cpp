@@ -4,6 +4,7 @@
 #include "toolkit/qt/Peers.h"
 #include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XScreen.h"
+#include "toolkit/registry/Counters.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,6 +113,10 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     peer.reset();
     form.reset();
     qt::ReleaseResources();
+    // The registry does not fail its caller for a save that did not reach the file (it said why on
+    // stderr), but the status says the settings were not saved.
+    if (registry::ReadCounters().FailedSaves > 0)
+        status = std::max(status, 1);
     return status;
 }
 

@@ -48,6 +48,7 @@ struct State {
     LoadResult Cache;
     std::atomic<std::uint64_t> CloseCalls{0};
     std::atomic<std::uint64_t> FileReplacements{0};
+    std::atomic<std::uint64_t> FailedSaves{0};
 };
 
 State& Registry()
@@ -152,7 +153,7 @@ Key EffectiveKey(const State& s, const OpenedKey& k)
 }
 
 // Re-reads the store under the lock, applies the writes and replaces the file once.
-LONG Save(State& s, const std::optional<StorePaths>& paths, const std::vector<PendingWrite>& writes)
+LONG SaveOnce(State& s, const std::optional<StorePaths>& paths, const std::vector<PendingWrite>& writes)
 {
     if (!paths) {
         std::fprintf(stderr, "swatchly: no home folder is known; the settings are not saved\n");
@@ -179,9 +180,20 @@ LONG Save(State& s, const std::optional<StorePaths>& paths, const std::vector<Pe
     return ERROR_SUCCESS;
 }
 
+LONG Save(State& s, const std::optional<StorePaths>& paths, const std::vector<PendingWrite>& writes)
+{
+    LONG e = SaveOnce(s, paths, writes);
+    if (e != ERROR_SUCCESS)
+        ++s.FailedSaves;
+    return e;
+}
+
 } // namespace
 
-Counters ReadCounters() { return Counters{Registry().CloseCalls.load(), Registry().FileReplacements.load()}; }
+Counters ReadCounters()
+{
+    return Counters{Registry().CloseCalls.load(), Registry().FileReplacements.load(), Registry().FailedSaves.load()};
+}
 
 void CountReplacement() { ++Registry().FileReplacements; }
 
