@@ -177,7 +177,7 @@ std::string BooleanToText(std::int16_t value) { return value != 0 ? "True" : "Fa
 
 std::optional<std::int16_t> ZFactFromText(std::string_view text)
 {
-    if (text.empty())
+    if (text.empty() || text.find('\0') != std::string_view::npos) // not text, as for a position
         return std::nullopt;
     LeadingNumber n = Val(text);
     if (!n.Found)
@@ -190,7 +190,8 @@ std::optional<std::int16_t> ZFactFromText(std::string_view text)
 
 std::optional<double> PositionFromText(std::string_view text)
 {
-    if (text.empty())
+    // A NUL inside is no text at all but a value of another type (a REG_DWORD's bytes, say).
+    if (text.empty() || text.find('\0') != std::string_view::npos)
         return std::nullopt;
     double v = Val(text).Value;
     if (!(v >= -2147483648.0 && v <= 2147483647.0))

@@ -46,6 +46,8 @@ TEST(Conversions, StoredTextsAndWhatEachSettingMakesOfThem)
         {"1.5e2x", std::nullopt, true, 150, 150.0},
         {".5", -1, true, 0, 0.5},
         {"-", std::nullopt, false, std::nullopt, 0.0},
+        {std::string("\x05\0\0", 3), std::nullopt, false, std::nullopt, std::nullopt}, // a REG_DWORD 5's bytes
+        {std::string("7\0\0", 3), std::nullopt, true, std::nullopt, std::nullopt},     // a REG_DWORD 0x37's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("text \"" + c.Text.substr(0, 20) + "\"");
