@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Swatchly and runs the whole test suite: headless unit tests and the real-X tests, which start
-# their own X server (Xvfb on a free display) and stop it again.
+# their own X server (Xvfb on a free display) and stop it again, and the Windows program's tests under
+# Wine, each in a prefix of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -8,6 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 ensure_architecture i386
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" \
     "${WINDOWS_PACKAGES[@]}" "${WINE_PACKAGES[@]}"
+# The Windows program and its unit tests, cross-built; the suite runs them under Wine.
+"$root/scripts/build-windows.sh"
+cmake -S "$root" -B "$root/build" -DSWATCHLY_WINE_TESTS=ON >/dev/null
 build_swatchly "$root"
 # The settings file's parser is fuzzed for a minute beside the suite; its result is awaited at the end.
 "$root/scripts/fuzz.sh" 60 &

@@ -1,0 +1,209 @@
+#include "WineSession.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace winetest {
+
+using xtest::Sh;
+
+namespace {
+
+const char* const SettingsKey = "\"HKLM\\Software\\Norvane\\Swatchly\"";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputPath)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = outputPath.empty() ? open("/dev/null", O_WRONLY)
+                                           : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int StatusOf(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st); }
+
+} // namespace
+
+WindowManager::WindowManager()
+{
+    xtest::Server();
+    pid_ = Spawn({"openbox"}, "");
+    if (!xtest::WaitFor(
+            [] { return Sh("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }, 10000))
+        throw std::runtime_error("openbox did not start");
+}
+
+WindowManager::~WindowManager()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+WinePrefix::WinePrefix()
+{
+    dir_ = xtest::TempDir();
+    prefix_ = dir_ + "/prefix";
+    if (Sh("cp -a '" SWATCHLY_WINE_TEMPLATE "/prefix' '" + prefix_ + "' 2>&1; echo $?") != "0\n")
+        throw std::runtime_error("cannot copy the run's Wine prefix (made by the wine_prefix test)");
+    std::filesystem::create_directories(dir_ + "/bin");
+    const std::string opener = dir_ + "/bin/xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << dir_ << "/opened'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("WINEPREFIX", prefix_.c_str(), 1);
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("WINEDEBUG", "-all", 1);
+    setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d", 1);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (dir_ + "/bin:" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    // Wine's server outlives the commands that start it: it must not hold their output pipe open.
+    Sh("wineserver -p </dev/null >/dev/null 2>&1");
+}
+
+WinePrefix::~WinePrefix()
+{
+    Sh("wineserver -k 2>/dev/null; timeout 30 wineserver -w 2>/dev/null");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string WinePrefix::Run(const std::string& command, int* status) const
+{
+    // Through a file: a Wine process left running must not hold the pipe that Sh reads open.
+    const std::string out = dir_ + "/command-output";
+    Sh(command + " </dev/null >'" + out + "' 2>&1", status);
+    return ReadFile(out);
+}
+
+std::string WinePrefix::Reg(const std::string& arguments, int* status) const
+{
+    return Run("wine reg " + arguments + " /reg:32", status);
+}
+
+std::string WinePrefix::Setting(const std::string& name) const
+{
+    int status = 0;
+    const std::string out = Reg(std::string("query ") + SettingsKey + " /v " + name, &status);
+    if (status != 0)
+        return {};
+    // "    Name    REG_SZ    data\r\n"
+    const std::string lead = "    " + name + "    ";
+    const std::size_t at = out.find(lead);
+    if (at == std::string::npos)
+        return {};
+    std::string rest = out.substr(at + lead.size());
+    rest = rest.substr(0, rest.find_first_of("\r\n"));
+    const std::size_t gap = rest.find("    ");
+    return gap == std::string::npos ? rest : rest.substr(0, gap) + " " + rest.substr(gap + 4);
+}
+
+void WinePrefix::SetSetting(const std::string& name, const std::string& type, const std::string& data) const
+{
+    int status = 0;
+    const std::string out =
+        Reg(std::string("add ") + SettingsKey + " /v " + name + " /t " + type + " /d \"" + data + "\" /f", &status);
+    if (status != 0)
+        throw std::runtime_error("reg add failed: " + out);
+}
+
+bool WinePrefix::Settle(int seconds) const
+{
+    // The server persists while Wine processes run and ends a few seconds after the last; it writes
+    // the registry out as it ends.
+    Sh("wineserver -k 2>/dev/null");
+    int status = 0;
+    Sh("timeout " + std::to_string(seconds) + " wineserver -w", &status);
+    return status == 0;
+}
+
+std::string WinePrefix::SystemRegistryFile() const { return ReadFile(prefix_ + "/system.reg"); }
+
+std::string WinePrefix::Opened() const { return ReadFile(dir_ + "/opened"); }
+
+WineProgram::WineProgram(const WinePrefix& prefix, const std::string& exe)
+{
+    outputPath_ = prefix.Dir() + "/program-output";
+    pid_ = Spawn({"wine", exe}, outputPath_);
+    const std::string found = Sh("timeout 30 xdotool search --sync --onlyvisible --classname swatchly.exe");
+    window_ = found.substr(0, found.find('\n'));
+    if (window_.empty())
+        throw std::runtime_error("the program's window did not appear: " + Output());
+}
+
+WineProgram::~WineProgram()
+{
+    if (Running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+xtest::Geometry WineProgram::WindowGeometry() const
+{
+    const std::string out = Sh("xdotool getwindowgeometry --shell " + window_);
+    xtest::Geometry g;
+    std::sscanf(out.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.width, &g.height);
+    return g;
+}
+
+void WineProgram::ClickAt(int x, int y) const
+{
+    const xtest::Geometry g = WindowGeometry();
+    Sh("xdotool mousemove " + std::to_string(g.x + x) + " " + std::to_string(g.y + y) + " click 1");
+}
+
+bool WineProgram::Running()
+{
+    if (status_ != -1 || pid_ <= 0)
+        return false;
+    int st;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = StatusOf(st);
+        return false;
+    }
+    return true;
+}
+
+int WineProgram::WaitExit(int milliseconds)
+{
+    xtest::WaitFor([this] { return !Running(); }, milliseconds);
+    return Running() ? -1 : status_;
+}
+
+std::string WineProgram::Output() const { return ReadFile(outputPath_); }
+
+int RunConsoleProgram(const WinePrefix& prefix, const std::string& exe, std::string* output)
+{
+    const std::string path = prefix.Dir() + "/console-output";
+    const pid_t pid = Spawn({"wine", exe}, path);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (output)
+        *output = ReadFile(path);
+    return StatusOf(st);
+}
+
+} // namespace winetest

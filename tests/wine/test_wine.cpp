@@ -1,0 +1,385 @@
+// The Windows program, swatchly.exe, for real under Wine: real windows on a real X server, real
+// input, the real clipboard, the real (Wine's) registry.
+#include "Points.h"
+#include "WineSession.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace xtest {
+static void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+} // namespace xtest
+
+using namespace xtest;
+using namespace winetest;
+
+namespace {
+
+constexpr at::Pt CurrentSwatch{35, 43};
+constexpr at::Pt WebButton{120, 68}, MailButton{21, 69}, OkayButton{73, 67}; // on the About panel
+constexpr int ViewLeft = 76, ViewTop = 6, ViewSide = 58;
+constexpr Rgb CrossPen{255, 168, 88};
+
+// Every pixel of the screen a colour of its own, so a read of the wrong one shows.
+Rgb Unique(int x, int y) { return {x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)}; }
+
+std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
+std::string Hex(Rgb c)
+{
+    char s[8];
+    std::snprintf(s, sizeof s, "#%02X%02X%02X", c.r, c.g, c.b);
+    return s;
+}
+
+std::string Where(const WineProgram& app)
+{
+    const Geometry g = app.WindowGeometry();
+    return "window at " + std::to_string(g.x) + "," + std::to_string(g.y) + " size " + std::to_string(g.width) + "x" +
+           std::to_string(g.height);
+}
+
+bool WindowAt(const WineProgram& app, int x, int y)
+{
+    return WaitFor([&] {
+        const Geometry g = app.WindowGeometry();
+        return g.x == x && g.y == y;
+    });
+}
+
+bool WidthIs(const WineProgram& app, int width)
+{
+    return WaitFor([&] { return app.WindowGeometry().width == width; });
+}
+
+// Clicks the copy glyph until the clipboard holds the wanted text or the time is up; what it held.
+std::string CopyUntil(const WineProgram& app, const std::string& want, int milliseconds = 3000)
+{
+    std::string got;
+    WaitFor(
+        [&] {
+            app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+            got = Clipboard();
+            return got == want;
+        },
+        milliseconds);
+    return got;
+}
+
+Rgb PixelUntil(int x, int y, Rgb want)
+{
+    Rgb got{};
+    WaitFor([&] {
+        got = PixelAt(x, y);
+        return got == want;
+    });
+    return got;
+}
+
+// What the view shows for the point (cx, cy): the square enlarged by nearest pixel, then the two
+// diagonals drawn pen OR NOT destination. Which source pixel a view pixel repeats is the system's
+// choice at the edges of the blocks: the one under its left or top edge, or under its centre.
+std::vector<Rgb> ExpectedView(const std::vector<Rgb>& screen, int cx, int cy, int zfact, bool centred)
+{
+    const int side = 2 * zfact + 1, w = Server().Width(), h = Server().Height();
+    const auto source = [&](int v) { return centred ? (2 * v + 1) * side / (2 * ViewSide) : v * side / ViewSide; };
+    std::vector<Rgb> view(ViewSide * ViewSide);
+    for (int y = 0; y < ViewSide; ++y)
+        for (int x = 0; x < ViewSide; ++x) {
+            const int sx = cx - zfact + source(x), sy = cy - zfact + source(y);
+            view[y * ViewSide + x] = sx < 0 || sy < 0 || sx >= w || sy >= h ? Rgb{0, 0, 0} : screen[sy * w + sx];
+        }
+    const auto mark = [&view](int x, int y) {
+        Rgb& p = view[y * ViewSide + x];
+        p = {CrossPen.r | (~p.r & 0xFF), CrossPen.g | (~p.g & 0xFF), CrossPen.b | (~p.b & 0xFF)};
+    };
+    for (int i = 0; i < ViewSide; ++i)
+        mark(i, i);
+    for (int y = 1; y < ViewSide; ++y)
+        mark(ViewSide - y, y);
+    return view;
+}
+
+// Reads the view of the window at (x, y) until every pixel is what one of the two samplings gives.
+::testing::AssertionResult ViewShows(int x, int y, const std::vector<Rgb>& screen, int cx, int cy, int zfact)
+{
+    const std::vector<Rgb> edge = ExpectedView(screen, cx, cy, zfact, false),
+                           centre = ExpectedView(screen, cx, cy, zfact, true);
+    std::vector<Rgb> got;
+    const auto wrong = [&](int i) { return got[i] != edge[i] && got[i] != centre[i]; };
+    if (WaitFor([&] {
+            got = ReadScreen(x + ViewLeft, y + ViewTop, ViewSide, ViewSide);
+            for (int i = 0; i < ViewSide * ViewSide; ++i)
+                if (wrong(i))
+                    return false;
+            return true;
+        }))
+        return ::testing::AssertionSuccess();
+    int count = 0;
+    std::string first;
+    for (int i = 0; i < ViewSide * ViewSide; ++i)
+        if (wrong(i) && count++ < 4)
+            first += " (" + std::to_string(i % ViewSide) + "," + std::to_string(i / ViewSide) + ") want " +
+                     Decimal(edge[i]) + " or " + Decimal(centre[i]) + " got " + Decimal(got[i]) + ";";
+    return ::testing::AssertionFailure() << count << " view pixels differ:" << first;
+}
+
+// A press on the preview, a move through a first stop to the point; the button stays down.
+::testing::AssertionResult DragTo(const WineProgram& app, int x, int y)
+{
+    const Geometry g = app.WindowGeometry();
+    MovePointer(g.x + at::Preview.x, g.y + at::Preview.y);
+    ButtonDown();
+    MovePointer(x + 50, y + 40);
+    MovePointer(x, y);
+    if (!WindowAt(app, x + 20, y + 20))
+        return ::testing::AssertionFailure() << "during the pick at " << x << "," << y << ": " << Where(app);
+    return ::testing::AssertionSuccess();
+}
+
+// The skin as the resources hold it: a 24-bit bottom-up bitmap.
+std::vector<Rgb> SkinPixels(const char* file, int width, int height)
+{
+    std::ifstream in(std::string(SWATCHLY_SOURCE_DIR) + "/resources/" + file, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::vector<Rgb> pixels(width * height);
+    const std::size_t stride = (width * 3 + 3) / 4 * 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = 54 + (height - 1 - y) * stride + x * 3;
+            pixels[y * width + x] = {static_cast<unsigned char>(bytes.at(at + 2)),
+                                     static_cast<unsigned char>(bytes.at(at + 1)),
+                                     static_cast<unsigned char>(bytes.at(at))};
+        }
+    return pixels;
+}
+
+class Wine : public ::testing::Test {
+protected:
+    Wine() { FillRoot({0, 0, 0}); }
+    WindowManager windowManager;
+    WinePrefix prefix;
+};
+
+TEST_F(Wine, FirstStartIsCentredSkinnedOnTopOutOfTheTaskBarAndCopiesTheReadout)
+{
+    WineProgram app(prefix);
+    EXPECT_TRUE(WindowAt(app, Server().Width() / 2, Server().Height() / 2)) << Where(app);
+    const Geometry g = app.WindowGeometry();
+    EXPECT_EQ(g.width, 140);
+    EXPECT_EQ(g.height, 80);
+    const std::string state = Sh("xprop -id " + app.Window() + " _NET_WM_STATE");
+    EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+    EXPECT_NE(Sh("xprop -id " + app.Window() + " _NET_FRAME_EXTENTS").find("= 0, 0, 0, 0"), std::string::npos)
+        << "the window has a frame";
+
+    // The skin shows where no control lies: the title strip and the row of glyphs.
+    MovePointer(0, 0);
+    const std::vector<Rgb> skin = SkinPixels("skin_expanded.bmp", 140, 80);
+    for (const auto& [top, rows] : {std::pair{0, 5}, std::pair{66, 14}}) {
+        std::vector<Rgb> shown;
+        WaitFor([&] {
+            shown = ReadScreen(g.x, g.y + top, 140, rows);
+            return std::equal(shown.begin(), shown.end(), skin.begin() + top * 140);
+        });
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), skin.begin() + top * 140)) << "skin rows from " << top;
+    }
+
+    EXPECT_EQ(CopyUntil(app, "0 0 0"), "0 0 0");
+}
+
+TEST_F(Wine, APickReadsThePixelUnderThePointerWhileTheWindowFollowsAndTheViewRefreshes)
+{
+    const int w = Server().Width(), h = Server().Height();
+    std::vector<Rgb> screen(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            screen[y * w + x] = Unique(x, y);
+    PaintRootImage(0, 0, w, h, screen);
+    WineProgram app(prefix);
+    const Geometry rest = app.WindowGeometry();
+
+    struct Point {
+        int x, y;
+    };
+    for (const Point p : {Point{300, 200}, Point{301, 200}, Point{300, 201}, Point{0, 0}, Point{700, 500}}) {
+        SCOPED_TRACE("pick at " + std::to_string(p.x) + "," + std::to_string(p.y));
+        const Rgb want = Unique(p.x, p.y);
+        ASSERT_TRUE(DragTo(app, p.x, p.y));
+        EXPECT_EQ(PixelUntil(p.x + 20 + at::Preview.x, p.y + 20 + at::Preview.y, want), want) << "preview";
+        EXPECT_TRUE(ViewShows(p.x + 20, p.y + 20, screen, p.x, p.y, 10)) << "during the pick";
+        ButtonUp();
+        EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+        EXPECT_EQ(PixelUntil(rest.x + CurrentSwatch.x, rest.y + CurrentSwatch.y, want), want) << "current";
+        EXPECT_EQ(CopyUntil(app, Decimal(want)), Decimal(want));
+    }
+    const Point last{700, 500};
+    EXPECT_TRUE(ViewShows(rest.x, rest.y, screen, last.x, last.y, 10)) << "after the release";
+    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    EXPECT_EQ(CopyUntil(app, Hex(Unique(last.x, last.y))), Hex(Unique(last.x, last.y)));
+
+    // Every 200 ms the picked point is read again: the readout and both swatches follow the screen.
+    const Rgb next{0xFA, 0x05, 0x7E};
+    PaintRoot(last.x, last.y, 1, 1, next);
+    screen[last.y * w + last.x] = next;
+    EXPECT_EQ(CopyUntil(app, Hex(next)), Hex(next));
+    EXPECT_EQ(PixelUntil(rest.x + at::Preview.x, rest.y + at::Preview.y, next), next);
+    EXPECT_EQ(PixelUntil(rest.x + CurrentSwatch.x, rest.y + CurrentSwatch.y, next), next);
+    EXPECT_TRUE(ViewShows(rest.x, rest.y, screen, last.x, last.y, 10));
+
+    // The compact layout stops the refresh; the expanded one starts it again.
+    app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
+    ASSERT_TRUE(WidthIs(app, 70)) << Where(app);
+    const Rgb later{0x01, 0xFE, 0x02};
+    PaintRoot(last.x, last.y, 1, 1, later);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(CopyUntil(app, Hex(next), 500), Hex(next)) << "refreshed in the compact layout";
+    app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
+    ASSERT_TRUE(WidthIs(app, 140)) << Where(app);
+    EXPECT_EQ(CopyUntil(app, Hex(later)), Hex(later));
+}
+
+TEST_F(Wine, TheWindowIsDraggedByItsBackgroundAndComesBackThereAfterARestart)
+{
+    Geometry moved;
+    {
+        WineProgram app(prefix);
+        const Geometry g = app.WindowGeometry();
+        MovePointer(g.x + at::Background.x, g.y + at::Background.y);
+        ButtonDown();
+        for (int step = 1; step <= 4; ++step)
+            MovePointer(g.x + at::Background.x - 25 * step, g.y + at::Background.y - 30 * step);
+        ButtonUp();
+        EXPECT_TRUE(WindowAt(app, g.x - 100, g.y - 120)) << Where(app);
+        moved = app.WindowGeometry();
+        app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+        EXPECT_EQ(app.WaitExit(), 0) << app.Output();
+    }
+    EXPECT_EQ(prefix.Setting("Left"), "REG_SZ " + std::to_string(moved.x * 15));
+    EXPECT_EQ(prefix.Setting("Top"), "REG_SZ " + std::to_string(moved.y * 15));
+    WineProgram again(prefix);
+    EXPECT_TRUE(WindowAt(again, moved.x, moved.y)) << Where(again);
+}
+
+TEST_F(Wine, SettingsRoundTripThroughTheRegistry)
+{
+    prefix.SetSetting("Top", "REG_SZ", "-450"); // partly off the top edge
+    prefix.SetSetting("Left", "REG_SZ", "3000");
+    prefix.SetSetting("Dmode", "REG_SZ", "True");
+    prefix.SetSetting("Zoom", "REG_SZ", "False");
+    prefix.SetSetting("ZFact", "REG_SZ", "7");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        WineProgram app(prefix);
+        EXPECT_TRUE(WindowAt(app, 200, -30)) << Where(app);
+        EXPECT_EQ(app.WindowGeometry().width, 70) << "the compact layout";
+        EXPECT_EQ(CopyUntil(app, "#000000"), "#000000") << "hexadecimal mode";
+        app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+        EXPECT_EQ(app.WaitExit(), 0) << app.Output();
+        for (const auto& [name, value] : {std::pair{"Top", "-450"}, std::pair{"Left", "3000"},
+                                          std::pair{"Dmode", "True"}, std::pair{"Zoom", "False"},
+                                          std::pair{"ZFact", "7"}})
+            EXPECT_EQ(prefix.Setting(name), std::string("REG_SZ ") + value) << name;
+    }
+}
+
+TEST_F(Wine, HostileStoredValuesEachTakeTheirOwnDefault)
+{
+    prefix.SetSetting("Top", "REG_DWORD", "5");                    // a number, not text
+    prefix.SetSetting("Left", "REG_SZ", std::string(300, '9'));    // longer than the read buffer
+    prefix.SetSetting("Dmode", "REG_SZ", "");                      // empty
+    prefix.SetSetting("Zoom", "REG_DWORD", "0");                   // a number again
+    prefix.SetSetting("ZFact", "REG_SZ", "15");                    // the one good value
+    WineProgram app(prefix);
+    EXPECT_TRUE(WindowAt(app, Server().Width() / 2, Server().Height() / 2)) << Where(app);
+    EXPECT_TRUE(WidthIs(app, 140)) << "the zoom window's default: shown";
+    EXPECT_EQ(CopyUntil(app, "0 0 0"), "0 0 0") << "decimal, the default";
+    app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+    EXPECT_EQ(app.WaitExit(), 0) << app.Output();
+    EXPECT_EQ(prefix.Setting("Top"), "REG_SZ " + std::to_string(Server().Height() / 2 * 15));
+    EXPECT_EQ(prefix.Setting("Left"), "REG_SZ " + std::to_string(Server().Width() / 2 * 15));
+    EXPECT_EQ(prefix.Setting("Dmode"), "REG_SZ False");
+    EXPECT_EQ(prefix.Setting("Zoom"), "REG_SZ True");
+    EXPECT_EQ(prefix.Setting("ZFact"), "REG_SZ 15");
+}
+
+TEST_F(Wine, TheExitGlyphEndsWithStatusZeroAndTheSettingsReachTheRegistryFiles)
+{
+    WineProgram app(prefix);
+    app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+    EXPECT_EQ(app.WaitExit(), 0) << app.Output();
+    ASSERT_TRUE(prefix.Settle());
+    const std::string file = prefix.SystemRegistryFile();
+    const std::size_t key = file.find("[Software\\\\Norvane\\\\Swatchly]");
+    ASSERT_NE(key, std::string::npos) << "no settings key in the registry files";
+    const std::string body = file.substr(key, file.find("\n\n", key) - key);
+    for (const std::string& value :
+         {"\"Top\"=\"" + std::to_string(Server().Height() / 2 * 15) + "\"",
+          "\"Left\"=\"" + std::to_string(Server().Width() / 2 * 15) + "\"", std::string("\"Dmode\"=\"False\""),
+          std::string("\"Zoom\"=\"True\""), std::string("\"ZFact\"=\"10\"")})
+        EXPECT_NE(body.find(value), std::string::npos) << value << " in\n" << body;
+}
+
+TEST_F(Wine, TheEndOfTheSessionSavesTheSettings)
+{
+    WineProgram app(prefix);
+    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    ASSERT_EQ(CopyUntil(app, "#000000"), "#000000");
+    app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
+    ASSERT_TRUE(WidthIs(app, 70));
+    int status = 0;
+    const std::string said = prefix.Run("timeout 60 wineboot --end-session", &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(app.WaitExit(), -1) << "still running after the end of the session";
+    EXPECT_EQ(prefix.Setting("Dmode"), "REG_SZ True");
+    EXPECT_EQ(prefix.Setting("Zoom"), "REG_SZ False");
+    EXPECT_EQ(prefix.Setting("Top"), "REG_SZ " + std::to_string(Server().Height() / 2 * 15));
+}
+
+TEST_F(Wine, TheAboutPanelsWebAndMailButtonsReachTheSystemOpener)
+{
+    WineProgram app(prefix);
+    app.ClickAt(at::ZoomView.x, at::ZoomView.y);
+    const std::vector<Rgb> about = SkinPixels("about.bmp", 140, 80);
+    const Geometry g = app.WindowGeometry();
+    MovePointer(0, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<Rgb> shown = ReadScreen(g.x, g.y, 140, 5);
+        return std::equal(shown.begin(), shown.end(), about.begin());
+    })) << "the About picture is not shown";
+
+    const std::string web = "https://norvane.example/swatchly/", mail = "mailto:support@norvane.example";
+    app.ClickAt(WebButton.x, WebButton.y);
+    EXPECT_TRUE(WaitFor([&] { return prefix.Opened() == web + "\n"; }, 15000)) << prefix.Opened();
+    app.ClickAt(MailButton.x, MailButton.y);
+    EXPECT_TRUE(WaitFor([&] { return prefix.Opened() == web + "\n" + mail + "\n"; }, 15000)) << prefix.Opened();
+    app.ClickAt(WebButton.x, WebButton.y); // again: the panel stayed open
+    EXPECT_TRUE(WaitFor([&] { return prefix.Opened() == web + "\n" + mail + "\n" + web + "\n"; }, 15000))
+        << prefix.Opened();
+    EXPECT_TRUE(app.Running());
+
+    app.ClickAt(OkayButton.x, OkayButton.y);
+    const std::vector<Rgb> skin = SkinPixels("skin_expanded.bmp", 140, 80);
+    MovePointer(0, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<Rgb> shown = ReadScreen(g.x, g.y, 140, 5);
+        return std::equal(shown.begin(), shown.end(), skin.begin());
+    })) << "the panel did not close";
+}
+
+TEST_F(Wine, CRegistryUnitTestsPassOnTheSystemsRegistry)
+{
+    std::string output;
+    EXPECT_EQ(RunConsoleProgram(prefix, SWATCHLY_WINDOWS_TESTS_EXE, &output), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ]"), std::string::npos) << output;
+}
+
+} // namespace
