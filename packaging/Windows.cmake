@@ -26,3 +26,5 @@ set(CPACK_NSIS_CONTACT support@norvane.example)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # The link already strips it; stripping again would stamp each package's copy with a time of its own.
 set(CPACK_STRIP_FILES OFF)
+# The last page offers to start it.
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN swatchly.exe)
