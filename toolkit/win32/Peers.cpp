@@ -608,21 +608,11 @@ void FormPeer::OnPaint(sys::Painter& p)
 
 void FormPeer::OnActivate() { win32::Deliver(form_.Activate); }
 
-void FormPeer::OnClose()
-{
-    win32::Deliver([this] {
-        form_.Unload(vbFormControlMenu);
-        End();
-    });
-}
+// A close request and the end of the session unload the window at once, even while a handler waits
+// on a message box, and show nothing: nobody may be there to answer a box.
+void FormPeer::OnClose() { backend::Quit(EndSession(form_, vbFormControlMenu)); }
 
-void FormPeer::OnEndSession()
-{
-    win32::Deliver([this] {
-        form_.Unload(vbAppWindows);
-        End();
-    });
-}
+void FormPeer::OnEndSession() { backend::Quit(EndSession(form_, vbAppWindows)); }
 
 void FormPeer::OnTimer(unsigned id)
 {
