@@ -69,18 +69,39 @@ private:
     sys::Box box_;
 };
 
-// Shapes and lines are painted by the window that holds them, under its other controls.
+// Where a shape or a line paints in its holder's client area.
+sys::Box Extent(const Control& c)
+{
+    if (c.kind != Kind::Line)
+        return FormPeer::BoxOf(c);
+    const auto& l = static_cast<const toolkit::Line&>(c);
+    const int w = std::max(1, l.BorderWidth.Get());
+    const int x1 = Px(l.X1), y1 = Px(l.Y1), x2 = Px(l.X2), y2 = Px(l.Y2);
+    return sys::Box{std::min(x1, x2) - w, std::min(y1, y2) - w, std::abs(x2 - x1) + 2 * w + 1,
+                    std::abs(y2 - y1) + 2 * w + 1};
+}
+
+// Shapes and lines are painted by the window that holds them, under its other controls; a change
+// repaints where the control was and where it is.
 class GraphicPeer final : public Peer {
 public:
     explicit GraphicPeer(FormPeer& form) : form_(form) {}
     void Changed(Control& c, unsigned) override
     {
-        if (sys::Handle window = form_.WindowOf(c))
-            sys::Invalidate(window);
+        sys::Handle window = form_.WindowOf(c);
+        if (!window)
+            return;
+        const sys::Box now = Extent(c);
+        sys::Invalidate(window, &now);
+        if (painted_.w > 0 &&
+            (painted_.x != now.x || painted_.y != now.y || painted_.w != now.w || painted_.h != now.h))
+            sys::Invalidate(window, &painted_);
+        painted_ = now;
     }
 
 private:
     FormPeer& form_;
+    sys::Box painted_;
 };
 
 class PicturePeer final : public Peer, public Holder {
@@ -602,6 +623,8 @@ void FormPeer::OnPaint(sys::Painter& p)
                 p.Fill(sys::Box{x1 - w / 2, std::min(y1, y2), w, std::abs(y2 - y1) + 1}, l.BorderColor);
             else if (y1 == y2)
                 p.Fill(sys::Box{std::min(x1, x2), y1 - w / 2, std::abs(x2 - x1) + 1, w}, l.BorderColor);
+            else
+                p.Line(x1, y1, x2, y2, l.BorderColor, w);
         }
     }
 }

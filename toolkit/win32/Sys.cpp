@@ -126,6 +126,10 @@ public:
         DeleteDC(source);
     }
 
+    void Line(int x1, int y1, int x2, int y2, Colour colour, int width) override
+    {
+        sys::Line(dc_, x1, y1, x2, y2, colour, width, R2_COPYPEN);
+    }
     void Copy(const Image& image, int x, int y) override
     {
         if (image.dc)

@@ -42,6 +42,7 @@ public:
     // One of the program's pictures, by its resource name, with its top-left corner at (x, y).
     virtual void Picture(const std::string& name, int x, int y) = 0;
     virtual void Copy(const Image& image, int x, int y) = 0;
+    virtual void Line(int x1, int y1, int x2, int y2, Colour colour, int width) = 0;
 };
 
 enum class MouseKind { Down, Move, Up };
