@@ -69,20 +69,30 @@ void ReadScreen(HDC dc, int x, int y, int w, int h)
 // Stretches a square of the screen whose on-screen part the context holds; the rest is black.
 void StretchScreen(HDC dc, int sx, int sy, int sw, int sh, Surface& t, int x, int y, int w, int h)
 {
+    // Which held column each target column shows (-1: none), worked out once rather than per pixel: a
+    // pick redraws the view on every move.
+    static std::vector<long long> from;
+    from.assign(static_cast<std::size_t>(w), -1);
+    for (int col = 0; col < w; ++col) {
+        const long long px = sx + static_cast<long long>(col) * sw / w - dc->cacheX;
+        if (px >= 0 && px < dc->cacheW)
+            from[static_cast<std::size_t>(col)] = px;
+    }
     for (int row = 0; row < h; ++row) {
         const int ty = y + row;
         if (ty < 0 || ty >= t.Height)
             continue;
         const long long py = sy + static_cast<long long>(row) * sh / h - dc->cacheY;
-        const bool rowOn = dc->cached && py >= 0 && py < dc->cacheH;
+        const COLORREF* in = dc->cached && py >= 0 && py < dc->cacheH
+                                 ? dc->cache.data() + static_cast<std::size_t>(py) * dc->cacheW
+                                 : nullptr;
+        COLORREF* out = t.Pixels.data() + static_cast<std::size_t>(ty) * t.Width;
         for (int col = 0; col < w; ++col) {
             const int tx = x + col;
             if (tx < 0 || tx >= t.Width)
                 continue;
-            const long long px = sx + static_cast<long long>(col) * sw / w - dc->cacheX;
-            const bool on = rowOn && px >= 0 && px < dc->cacheW;
-            t.Pixels[static_cast<std::size_t>(ty) * t.Width + tx] =
-                on ? dc->cache[static_cast<std::size_t>(py) * dc->cacheW + static_cast<std::size_t>(px)] : 0;
+            const long long px = from[static_cast<std::size_t>(col)];
+            out[tx] = in && px >= 0 ? in[px] : 0;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "toolkit/qt/Peers.h"
 
 #include "toolkit/core/Backend.h"
+#include "toolkit/qt/ValueField.h"
 #include "toolkit/qt/XScreen.h"
 
 #include <QBitmap>
@@ -63,56 +64,6 @@ std::int16_t ShiftCode(Qt::KeyboardModifiers m)
 }
 
 QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-
-class TextPeer final : public WidgetPeer {
-public:
-    TextPeer(TextBox& box, QWidget* parent) : WidgetPeer(box, new QLineEdit(parent)), box_(box)
-    {
-        auto* edit = static_cast<QLineEdit*>(widget_);
-        edit->setFrame(false);
-        edit->setTextMargins(0, 0, 0, 0);
-        edit->setContentsMargins(0, 0, 0, 0);
-        edit->setFocusPolicy(Qt::ClickFocus); // no caret blinking in a field the user has not chosen
-        QObject::connect(edit, &QLineEdit::textEdited,
-                         [this](const QString& text) { box_.Text.SetQuietly(text.toLatin1().toStdString()); });
-    }
-
-protected:
-    void Look(unsigned what) override
-    {
-        auto* edit = static_cast<QLineEdit*>(widget_);
-        if (what & ChangeText) {
-            const QString text = Latin1(box_.Text);
-            if (edit->text() != text)
-                edit->setText(text);
-        }
-        if (what & ChangeLook) {
-            QFont font(Latin1(box_.FontName));
-            font.setPixelSize(FontPixels(box_.FontSize));
-            font.setStyleHint(QFont::Serif);
-            font.setStyleStrategy(QFont::NoAntialias); // crisp at this size, like the skin
-            edit->setFont(font);
-            // Text sits at the top of its field, so fields of different heights share one baseline.
-            edit->setAlignment(Qt::AlignTop | (box_.Alignment == vbCenter         ? Qt::AlignHCenter
-                                               : box_.Alignment == vbRightJustify ? Qt::AlignRight
-                                                                                  : Qt::AlignLeft));
-            // Colours through the palette, not a style sheet: a style-sheeted field costs several times
-            // as much to paint, and the fields are repainted on every move of a pick. The field fills
-            // its whole rectangle itself, so nothing under it is painted first.
-            QPalette palette = edit->palette();
-            const QColor back = ColourOf(box_.BackColor), fore = ColourOf(box_.ForeColor);
-            for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
-                palette.setColor(role, back);
-            palette.setColor(QPalette::Text, fore);
-            edit->setPalette(palette);
-            edit->setAutoFillBackground(true);
-            edit->setFrame(box_.BorderStyle != 0);
-        }
-    }
-
-private:
-    TextBox& box_;
-};
 
 class TimerPeer final : public Peer {
 public:
@@ -200,7 +151,9 @@ QPixmap PixmapFor(const PictureRef& picture)
         return {};
     auto it = cache.find(picture->Name);
     if (it == cache.end())
-        it = cache.emplace(picture->Name, QPixmap(QStringLiteral(":/resources/%1.png").arg(Latin1(picture->Name))))
+        // Named as PNG: left to guess, the first load would open every image plugin to ask it.
+        it = cache.emplace(picture->Name,
+                           QPixmap(QStringLiteral(":/resources/%1.png").arg(Latin1(picture->Name)), "PNG"))
                  .first;
     return it->second;
 }
@@ -329,9 +282,14 @@ bool PictureWidget::TakeDrawing()
     if (!box_.HasDrawing()) {
         const bool had = !frame_.isNull();
         frame_ = QImage();
+        shown_.clear();
         return had;
     }
     const Surface& s = box_.Drawing();
+    // A still screen gives the same drawing tick after tick: nothing to convert, nothing to repaint.
+    if (!frame_.isNull() && s.Pixels == shown_)
+        return false;
+    shown_ = s.Pixels;
     if (next_.width() != s.Width || next_.height() != s.Height)
         next_ = QImage(s.Width, s.Height, QImage::Format_RGB32);
     for (int y = 0; y < s.Height; ++y) {
@@ -342,8 +300,6 @@ bool PictureWidget::TakeDrawing()
                 qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
         }
     }
-    if (next_ == frame_)
-        return false;
     std::swap(frame_, next_);
     return true;
 }
@@ -472,7 +428,7 @@ void FormPeer::Attach()
             break;
         }
         case Kind::TextBox: {
-            auto text = std::make_unique<TextPeer>(static_cast<TextBox&>(*c), parent);
+            auto text = MakeTextPeer(static_cast<TextBox&>(*c), parent);
             w = text->Widget();
             peer = std::move(text);
             break;

@@ -6,7 +6,6 @@
 
 #include <QCursor>
 #include <QImage>
-#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
 #include <QMouseEvent>
@@ -67,6 +66,7 @@ private:
     bool TakeDrawing(); // the drawing into frame_; true when it differs from what frame_ held
     PictureBox& box_;
     QImage frame_, next_;
+    std::vector<COLORREF> shown_; // the drawing that frame_ shows
     bool drawingChanged_ = false;
 };
 

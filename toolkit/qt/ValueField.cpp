@@ -1,0 +1,278 @@
+#include "toolkit/qt/ValueField.h"
+
+#include "toolkit/qt/Peers.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace toolkit::qt {
+
+namespace {
+
+QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The strip and what the generator measured: each character's advance, the pairs that kern, and the
+// font's vertical metrics, in the strip's pixels.
+class GlyphStrip {
+public:
+    static const GlyphStrip* For(const std::string& fontName, int pixels)
+    {
+        static const std::optional<GlyphStrip> strip = Load();
+        if (!strip || Latin1(fontName) != strip->font_ || pixels != strip->pixels_)
+            return nullptr;
+        return &*strip;
+    }
+
+    bool CanShow(const QString& text) const
+    {
+        for (QChar c : text)
+            if (chars_.indexOf(c) < 0)
+                return false;
+        return true;
+    }
+
+    // Where the line edit would put each glyph: pen positions as its text layout sums them.
+    double Width(const QString& text) const
+    {
+        double x = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            x += Advance(text, i);
+        return x;
+    }
+
+    // Draws text with its line's top-left corner at origin, tinted with colour.
+    void Draw(QPainter& p, QPointF origin, const QString& text, const QColor& colour) const
+    {
+        const QImage& glyphs = Tinted(colour);
+        double x = origin.x();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const int cell = static_cast<int>(chars_.indexOf(text[i]));
+            p.drawImage(QPoint(static_cast<int>(std::floor(x)) - pad_, static_cast<int>(origin.y()) - pad_), glyphs,
+                        QRect(cell * cellWidth_, 0, cellWidth_, glyphs.height()));
+            x += Advance(text, i);
+        }
+    }
+
+private:
+    static std::optional<GlyphStrip> Load()
+    {
+        GlyphStrip s;
+        s.glyphs_ = QImage(QStringLiteral(":/resources/glyphs.png"), "PNG")
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (s.glyphs_.isNull())
+            return std::nullopt;
+        s.font_ = s.glyphs_.text(QStringLiteral("Font"));
+        s.pixels_ = s.glyphs_.text(QStringLiteral("PixelSize")).toInt();
+        s.chars_ = s.glyphs_.text(QStringLiteral("Chars"));
+        s.pad_ = s.glyphs_.text(QStringLiteral("Pad")).toInt();
+        const QStringList advances = s.glyphs_.text(QStringLiteral("Advances")).split(QLatin1Char(' '));
+        if (s.chars_.isEmpty() || advances.size() != s.chars_.size())
+            return std::nullopt;
+        for (const QString& a : advances)
+            s.advances_.push_back(a.toDouble());
+        s.cellWidth_ = s.glyphs_.width() / static_cast<int>(s.chars_.size());
+        for (const QString& k : s.glyphs_.text(QStringLiteral("Kerning")).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (k.size() > 3 && k[2] == QLatin1Char(':'))
+                s.kerning_[{k[0], k[1]}] = k.mid(3).toDouble();
+        return s;
+    }
+
+    double Advance(const QString& text, qsizetype i) const
+    {
+        double a = advances_[static_cast<std::size_t>(chars_.indexOf(text[i]))];
+        if (i + 1 < text.size())
+            if (auto k = kerning_.find({text[i], text[i + 1]}); k != kerning_.end())
+                a += k->second;
+        return a;
+    }
+
+    const QImage& Tinted(const QColor& colour) const
+    {
+        if (colour != tint_ || tinted_.isNull()) {
+            tinted_ = glyphs_;
+            QPainter p(&tinted_);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(tinted_.rect(), colour);
+            tint_ = colour;
+        }
+        return tinted_;
+    }
+
+    QImage glyphs_;
+    QString font_, chars_;
+    int pixels_ = 0, pad_ = 0, cellWidth_ = 0;
+    std::vector<double> advances_;
+    std::map<std::pair<QChar, QChar>, double> kerning_;
+    mutable QImage tinted_;
+    mutable QColor tint_;
+};
+
+// The line edit's own placement of its text: two pixels in from each side, one down from the top
+// when aligned at the top, centred on the width it uses.
+constexpr int HorizontalMargin = 2, VerticalMargin = 1;
+
+class FieldWidget final : public QWidget {
+public:
+    FieldWidget(TextBox& box, QWidget* parent) : QWidget(parent), box_(box)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent); // it fills its rectangle
+    }
+    // Makes the line edit when the user first presses in the field; that press and the rest of its
+    // gesture, which Qt keeps sending here, go on to it.
+    std::function<QWidget*()> WantsEdit;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ColourOf(box_.BackColor));
+        const GlyphStrip* strip = GlyphStrip::For(box_.FontName, FontPixels(box_.FontSize));
+        const QString text = Latin1(box_.Text);
+        if (!strip || !strip->CanShow(text))
+            return; // the peer has made a line edit by now
+        const int lineWidth = width() - 2 * HorizontalMargin;
+        const int used = static_cast<int>(std::lround(strip->Width(text))) + 1;
+        int scroll = 0;
+        if (used <= lineWidth) {
+            if (box_.Alignment == vbCenter)
+                scroll = (used - lineWidth) / 2;
+            else if (box_.Alignment == vbRightJustify)
+                scroll = used - lineWidth + 1;
+        }
+        p.setClipRect(rect());
+        strip->Draw(p, QPointF(HorizontalMargin - scroll, VerticalMargin), text, ColourOf(box_.ForeColor));
+    }
+    void mousePressEvent(QMouseEvent* event) override { PassOn(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { PassOn(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { PassOn(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { PassOn(event); }
+
+    void PassOn(QMouseEvent* event)
+    {
+        if (QWidget* edit = WantsEdit ? WantsEdit() : nullptr) {
+            QMouseEvent copy(event->type(), event->position(), event->scenePosition(), event->globalPosition(),
+                             event->button(), event->buttons(), event->modifiers());
+            QCoreApplication::sendEvent(edit, &copy);
+        }
+        event->accept(); // a line edit takes its presses: the window under it sees none
+    }
+
+private:
+    TextBox& box_;
+};
+
+class TextPeer final : public WidgetPeer {
+public:
+    TextPeer(TextBox& box, QWidget* parent) : WidgetPeer(box, new FieldWidget(box, parent)), box_(box)
+    {
+        static_cast<FieldWidget*>(widget_)->WantsEdit = [this]() -> QWidget* {
+            if (!edit_) {
+                MakeEdit();
+                edit_->setFocus(Qt::MouseFocusReason); // as a press in a line edit gives it the focus
+            }
+            return edit_;
+        };
+    }
+
+protected:
+    void Look(unsigned what) override
+    {
+        if (!edit_ && !Paintable())
+            MakeEdit();
+        if (!edit_)
+            return; // the field repaints itself from the strip
+        if (what & ChangeText) {
+            const QString text = Latin1(box_.Text);
+            if (edit_->text() != text)
+                edit_->setText(text);
+        }
+        if (what & ChangeLook)
+            StyleEdit();
+    }
+
+private:
+    bool Paintable() const
+    {
+        const GlyphStrip* strip = GlyphStrip::For(box_.FontName, FontPixels(box_.FontSize));
+        return strip && box_.BorderStyle == 0 && strip->CanShow(Latin1(box_.Text));
+    }
+
+    void MakeEdit()
+    {
+        if (edit_)
+            return;
+        edit_ = new QLineEdit(widget_);
+        edit_->setTextMargins(0, 0, 0, 0);
+        edit_->setContentsMargins(0, 0, 0, 0);
+        edit_->setFocusPolicy(Qt::ClickFocus); // no caret blinking in a field the user has not chosen
+        edit_->unsetCursor();                   // the field's pointer, not the line edit's own
+        StyleEdit();
+        edit_->setText(Latin1(box_.Text));
+        QObject::connect(edit_, &QLineEdit::textEdited,
+                         [this](const QString& text) { box_.Text.SetQuietly(text.toLatin1().toStdString()); });
+        edit_->setGeometry(widget_->rect());
+        // The edit follows the field's size; the field's own geometry is the control's.
+        widget_->installEventFilter(&resize_);
+        resize_.edit = edit_;
+        edit_->show();
+    }
+
+    void StyleEdit()
+    {
+        edit_->setFont(FieldFont(box_.FontName, box_.FontSize));
+        // Text sits at the top of its field, so fields of different heights share one baseline.
+        edit_->setAlignment(Qt::AlignTop | (box_.Alignment == vbCenter         ? Qt::AlignHCenter
+                                            : box_.Alignment == vbRightJustify ? Qt::AlignRight
+                                                                               : Qt::AlignLeft));
+        // Colours through the palette, not a style sheet, which costs several times as much to paint.
+        // The edit fills its whole rectangle itself.
+        QPalette palette = edit_->palette();
+        const QColor back = ColourOf(box_.BackColor), fore = ColourOf(box_.ForeColor);
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
+            palette.setColor(role, back);
+        palette.setColor(QPalette::Text, fore);
+        edit_->setPalette(palette);
+        edit_->setAutoFillBackground(true);
+        edit_->setFrame(box_.BorderStyle != 0);
+    }
+
+    class Resize final : public QObject {
+    public:
+        QLineEdit* edit = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize && edit)
+                edit->setGeometry(static_cast<QWidget*>(watched)->rect());
+            return false;
+        }
+    };
+
+    TextBox& box_;
+    QLineEdit* edit_ = nullptr; // a child of the field, once there is one
+    Resize resize_;
+};
+
+} // namespace
+
+QFont FieldFont(const std::string& name, float points)
+{
+    QFont font(Latin1(name));
+    font.setPixelSize(FontPixels(points));
+    font.setStyleHint(QFont::Serif);
+    font.setStyleStrategy(QFont::NoAntialias); // crisp at this size, like the skin
+    return font;
+}
+
+std::unique_ptr<WidgetPeer> MakeTextPeer(TextBox& box, QWidget* parent)
+{
+    return std::make_unique<TextPeer>(box, parent);
+}
+
+} // namespace toolkit::qt
