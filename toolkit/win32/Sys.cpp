@@ -780,6 +780,10 @@ void ClipboardSetText(Handle owner, const std::string& text)
         GlobalFree(memory);
         return;
     }
+    // The system takes data only from the clipboard's owner: the clipboard is kept as it is when the
+    // program already owns it, and taken over (which empties it) when another program does.
+    if (GetClipboardOwner() != W(owner))
+        EmptyClipboard();
     if (!SetClipboardData(CF_TEXT, memory))
         GlobalFree(memory);
     CloseClipboard();
