@@ -28,3 +28,20 @@ set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_STRIP_FILES OFF)
 # The last page offers to start it.
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN swatchly.exe)
+# The installer's own version information, in the four numbers Windows reads.
+set(numbers ${PROJECT_VERSION_MAJOR})
+foreach(part MINOR PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    string(APPEND numbers .0)
+  else()
+    string(APPEND numbers .${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+string(JOIN "\n" CPACK_NSIS_DEFINES
+  "VIProductVersion ${numbers}"
+  "VIAddVersionKey ProductName Swatchly"
+  "VIAddVersionKey CompanyName ${SWATCHLY_MAKER}"
+  "VIAddVersionKey FileDescription \"Swatchly Setup\""
+  "VIAddVersionKey ProductVersion ${PROJECT_VERSION}"
+  "VIAddVersionKey FileVersion ${PROJECT_VERSION}"
+  "VIAddVersionKey LegalCopyright \"Copyright 2026 ${SWATCHLY_MAKER}\"")

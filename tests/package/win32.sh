@@ -30,8 +30,12 @@ mkdir "$tmp/zip"
 (cd "$tmp/zip" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
 cmp "$folder/swatchly.exe" "$tmp/zip/swatchly-${SWATCHLY_VERSION}-win32/swatchly.exe" ||
     fail "the ZIP's swatchly.exe is not the installed one"
-strings -el -n 3 "$folder/swatchly.exe" | grep -A1 -x ProductVersion | tail -n 1 | grep -qx "$SWATCHLY_VERSION" ||
-    fail "the program's version information is not $SWATCHLY_VERSION"
+# The version information Windows shows of a file: the text after "ProductVersion".
+product_version() { strings -el -n 3 "$1" | grep -A1 -x ProductVersion | sed -n 2p; }
+[ "$(product_version "$folder/swatchly.exe")" = "$SWATCHLY_VERSION" ] ||
+    fail "the program's version information is $(product_version "$folder/swatchly.exe"), not $SWATCHLY_VERSION"
+[ "$(product_version "$setup")" = "$SWATCHLY_VERSION" ] ||
+    fail "the installer's version information is $(product_version "$setup"), not $SWATCHLY_VERSION"
 
 menu=$(unix_path "$(win echo %ProgramData%)\\Microsoft\\Windows\\Start Menu\\Programs\\Swatchly")
 [ -f "$menu/Swatchly.lnk" ] || fail "no Start menu entry in $menu: $(ls "$menu" 2>&1)"
