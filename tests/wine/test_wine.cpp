@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -328,6 +329,19 @@ TEST_F(Wine, TheExitGlyphEndsWithStatusZeroAndTheSettingsReachTheRegistryFiles)
         EXPECT_NE(body.find(value), std::string::npos) << value << " in\n" << body;
 }
 
+TEST_F(Wine, ACloseRequestSavesTheSettingsAndEndsWithStatusZero)
+{
+    WineProgram app(prefix);
+    app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
+    ASSERT_TRUE(WidthIs(app, 70));
+    // Windows' own taskkill, without /f, asks the program's windows to close.
+    int status = 0;
+    const std::string said = prefix.Run("wine taskkill /im swatchly.exe", &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(app.WaitExit(), 0) << app.Output();
+    EXPECT_EQ(prefix.Setting("Zoom"), "REG_SZ False");
+}
+
 TEST_F(Wine, TheEndOfTheSessionSavesTheSettings)
 {
     WineProgram app(prefix);
@@ -375,7 +389,48 @@ TEST_F(Wine, TheAboutPanelsWebAndMailButtonsReachTheSystemOpener)
     })) << "the panel did not close";
 }
 
-TEST_F(Wine, CRegistryUnitTestsPassOnTheSystemsRegistry)
+TEST_F(Wine, ALaunchThatCannotStartIsShownAndTheProgramGoesOn)
+{
+    // Beside the program an Explorer.exe that is no program: the system finds it first and cannot
+    // start it.
+    const std::string folder = prefix.Dir() + "/app";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(SWATCHLY_WINDOWS_EXE, folder + "/swatchly.exe");
+    std::ofstream(folder + "/Explorer.exe").close();
+    WineProgram app(prefix, folder + "/swatchly.exe");
+    app.ClickAt(at::ZoomView.x, at::ZoomView.y);
+    app.ClickAt(WebButton.x, WebButton.y);
+
+    // The message box: a second window of the program's.
+    std::string box;
+    const auto windows = [] { return Sh("xdotool search --onlyvisible --classname swatchly.exe 2>/dev/null"); };
+    WaitFor(
+        [&] {
+            const std::string found = windows();
+            for (std::size_t start = 0, end; (end = found.find('\n', start)) != std::string::npos; start = end + 1)
+                if (found.substr(start, end - start) != app.Window())
+                    box = found.substr(start, end - start);
+            return !box.empty();
+        },
+        10000);
+    ASSERT_FALSE(box.empty()) << "no message box";
+    Sh("xdotool windowactivate --sync " + box + " 2>/dev/null; xdotool key Return");
+    EXPECT_TRUE(WaitFor([&] { return windows().find(box) == std::string::npos; })) << "the box stays";
+    EXPECT_TRUE(app.Running());
+    EXPECT_EQ(prefix.Opened(), "");
+
+    app.ClickAt(OkayButton.x, OkayButton.y); // the picker still answers
+    const std::vector<Rgb> skin = SkinPixels("skin_expanded.bmp", 140, 80);
+    const Geometry g = app.WindowGeometry();
+    MovePointer(0, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<Rgb> shown = ReadScreen(g.x, g.y, 140, 5);
+        return std::equal(shown.begin(), shown.end(), skin.begin());
+    })) << "the panel did not close";
+}
+
+// CRegistry on the system's registry calls, and the backend's own tests, built for Windows.
+TEST_F(Wine, TheWindowsUnitTestsPass)
 {
     std::string output;
     EXPECT_EQ(RunConsoleProgram(prefix, SWATCHLY_WINDOWS_TESTS_EXE, &output), 0) << output;
