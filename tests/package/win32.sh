@@ -86,6 +86,7 @@ done
 [ ! -e "$folder" ] || fail "the program folder is left: $(ls -A "$folder")"
 [ ! -e "$menu" ] || fail "the Start menu entry is left"
 ! reg_query "$uninstall" >/dev/null || fail "the entry under the installed apps is left"
+! reg_query 'HKLM\Software\Norvane\Swatchly Installer' >/dev/null || fail "the installer's own key is left"
 reg_query "$settings" >"$tmp/settings.after" || fail "the uninstall took the settings key"
 grep -q 'REG_SZ' "$tmp/settings.after" && cmp -s "$tmp/settings.before" "$tmp/settings.after" ||
     fail "the uninstall changed the settings: $(cat "$tmp/settings.after")"
