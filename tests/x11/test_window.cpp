@@ -134,9 +134,12 @@ TEST(RealScreen, AtDepth16TheReadConvertsWithTheVisualsMasks)
     XServer shallow(640, 480, 16);
     Sh("xsetroot -solid '#4080FF'");
     Program app;
-    app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
     // 5-6-5 bits: 0x40 keeps 8 of 31 steps, 0x80 32 of 63, 0xFF all 31; each scaled back to 0..255.
-    EXPECT_TRUE(WaitFor([] { return Clipboard() == "65 129 255"; })) << Clipboard();
+    // Copied again until a tick has read the screen: a copy before the first one copies black.
+    EXPECT_TRUE(WaitFor([&] {
+        app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+        return Clipboard() == "65 129 255";
+    })) << Clipboard();
 }
 
 TEST(RealWindowManager, StaysAboveTheWindowTheUserWorksInUndecoratedAndOutOfTheTaskBar)
