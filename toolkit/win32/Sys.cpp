@@ -514,16 +514,6 @@ void SetEditLook(Handle edit, const EditLook& look)
 void Enable(Handle window, bool enable) { EnableWindow(W(window), enable ? TRUE : FALSE); }
 void Focus(Handle window) { SetFocus(W(window)); }
 
-bool Moved(Handle window, int& x, int& y)
-{
-    RECT r;
-    if (!GetWindowRect(W(window), &r))
-        return false;
-    x = r.left;
-    y = r.top;
-    return true;
-}
-
 void Capture(Handle window) { SetCapture(W(window)); }
 void ReleaseCapture() { ::ReleaseCapture(); }
 

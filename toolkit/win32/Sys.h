@@ -106,7 +106,6 @@ struct EditLook {
 void SetEditLook(Handle edit, const EditLook& look);
 void Enable(Handle window, bool enable);
 void Focus(Handle window);
-bool Moved(Handle window, int& x, int& y); // its place on the screen, false when it has none
 
 // The pointer.
 void Capture(Handle window);
