@@ -391,14 +391,17 @@ void Quit(int status) { PostQuitMessage(status); }
 void Pump(unsigned milliseconds)
 {
     const DWORD start = GetTickCount();
-    do {
+    for (;;) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    } while (GetTickCount() - start < milliseconds);
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= milliseconds)
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(10, milliseconds - spent), QS_ALLINPUT);
+    }
 }
 
 Handle CreateForm(Client* client, const std::string& title, const std::string& icon)
