@@ -142,16 +142,15 @@ TEST(CRegistryOnWindows, HostileStoredValuesReadWithoutRaising)
     const DWORD letters = 0x41414141; // no NUL at all among its four bytes
     ASSERT_EQ(RegSetValueExA(reg.hKey, "DwordNoNul", 0, kRegDword, reinterpret_cast<const BYTE*>(&letters), 4),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(reg.hKey, "EmptyWithNul", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(reg.hKey, "EmptyWithNul", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(reg.hKey, "NoData", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
 
     struct Case {
         const char* name;
         std::string read;
     };
-    for (const Case& c : {Case{"Dword", "127"}, Case{"DwordNoNul", "AAA"}, Case{"EmptyWithNul", ""},
-                          Case{"NoData", ""}})
+    for (const Case& c :
+         {Case{"Dword", "127"}, Case{"DwordNoNul", "AAA"}, Case{"EmptyWithNul", ""}, Case{"NoData", ""}})
         EXPECT_EQ(reg.ReadValue(c.name), c.read) << c.name;
 }
 

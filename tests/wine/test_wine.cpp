@@ -285,20 +285,30 @@ TEST_F(Wine, SettingsRoundTripThroughTheRegistry)
         EXPECT_EQ(CopyUntil(app, "#000000"), "#000000") << "hexadecimal mode";
         app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
         EXPECT_EQ(app.WaitExit(), 0) << app.Output();
-        for (const auto& [name, value] : {std::pair{"Top", "-450"}, std::pair{"Left", "3000"},
-                                          std::pair{"Dmode", "True"}, std::pair{"Zoom", "False"},
-                                          std::pair{"ZFact", "7"}})
+        for (const auto& [name, value] :
+             {std::pair{"Top", "-450"}, std::pair{"Left", "3000"}, std::pair{"Dmode", "True"},
+              std::pair{"Zoom", "False"}, std::pair{"ZFact", "7"}})
             EXPECT_EQ(prefix.Setting(name), std::string("REG_SZ ") + value) << name;
     }
 }
 
+TEST_F(Wine, APlaceOffEveryScreenComesBackToTheCentre)
+{
+    // Left on a monitor since unplugged: Wine would not even map a window there.
+    for (const auto& [name, value] : {std::pair{"Top", "150000"}, std::pair{"Left", "150000"},
+                                      std::pair{"Dmode", "False"}, std::pair{"Zoom", "True"}, std::pair{"ZFact", "10"}})
+        prefix.SetSetting(name, "REG_SZ", value);
+    WineProgram app(prefix);
+    EXPECT_TRUE(WindowAt(app, Server().Width() / 2, Server().Height() / 2)) << Where(app);
+}
+
 TEST_F(Wine, HostileStoredValuesEachTakeTheirOwnDefault)
 {
-    prefix.SetSetting("Top", "REG_DWORD", "5");                    // a number, not text
-    prefix.SetSetting("Left", "REG_SZ", std::string(300, '9'));    // longer than the read buffer
-    prefix.SetSetting("Dmode", "REG_SZ", "");                      // empty
-    prefix.SetSetting("Zoom", "REG_DWORD", "0");                   // a number again
-    prefix.SetSetting("ZFact", "REG_SZ", "15");                    // the one good value
+    prefix.SetSetting("Top", "REG_DWORD", "5");                 // a number, not text
+    prefix.SetSetting("Left", "REG_SZ", std::string(300, '9')); // longer than the read buffer
+    prefix.SetSetting("Dmode", "REG_SZ", "");                   // empty
+    prefix.SetSetting("Zoom", "REG_DWORD", "0");                // a number again
+    prefix.SetSetting("ZFact", "REG_SZ", "15");                 // the one good value
     WineProgram app(prefix);
     EXPECT_TRUE(WindowAt(app, Server().Width() / 2, Server().Height() / 2)) << Where(app);
     EXPECT_TRUE(WidthIs(app, 140)) << "the zoom window's default: shown";

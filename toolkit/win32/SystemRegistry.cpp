@@ -63,9 +63,9 @@ std::int32_t SetValueEx(Key key, const char* name, U32 reserved, U32 type, const
     return RegSetValueExA(Sys(key), name, reserved, type, data, size);
 }
 
-std::int32_t QueryInfoKey(Key key, char* className, U32* classLength, U32* reserved, U32* subKeys,
-                          U32* maxSubKeyLength, U32* maxClassLength, U32* values, U32* maxValueNameLength,
-                          U32* maxValueLength, U32* securityDescriptor, Time* lastWrite)
+std::int32_t QueryInfoKey(Key key, char* className, U32* classLength, U32* reserved, U32* subKeys, U32* maxSubKeyLength,
+                          U32* maxClassLength, U32* values, U32* maxValueNameLength, U32* maxValueLength,
+                          U32* securityDescriptor, Time* lastWrite)
 {
     Out cl(classLength), r(reserved), sk(subKeys), msk(maxSubKeyLength), mcl(maxClassLength), v(values),
         mvn(maxValueNameLength), mv(maxValueLength), sd(securityDescriptor);

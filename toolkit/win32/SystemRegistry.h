@@ -20,8 +20,8 @@ std::int32_t CreateKeyEx(Key root, const char* path, U32 reserved, char* classNa
 std::int32_t CloseKey(Key key);
 std::int32_t QueryValueEx(Key key, const char* name, U32* reserved, U32* type, std::uint8_t* data, U32* size);
 std::int32_t SetValueEx(Key key, const char* name, U32 reserved, U32 type, const std::uint8_t* data, U32 size);
-std::int32_t QueryInfoKey(Key key, char* className, U32* classLength, U32* reserved, U32* subKeys,
-                          U32* maxSubKeyLength, U32* maxClassLength, U32* values, U32* maxValueNameLength,
-                          U32* maxValueLength, U32* securityDescriptor, Time* lastWrite);
+std::int32_t QueryInfoKey(Key key, char* className, U32* classLength, U32* reserved, U32* subKeys, U32* maxSubKeyLength,
+                          U32* maxClassLength, U32* values, U32* maxValueNameLength, U32* maxValueLength,
+                          U32* securityDescriptor, Time* lastWrite);
 
 } // namespace toolkit::win32::sysreg
