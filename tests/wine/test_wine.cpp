@@ -359,13 +359,50 @@ TEST_F(Wine, TheEndOfTheSessionSavesTheSettings)
     ASSERT_EQ(CopyUntil(app, "#000000"), "#000000");
     app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
     ASSERT_TRUE(WidthIs(app, 70));
+    // In the middle of a pick, with the window beside the pointer: the place kept is its own.
+    ASSERT_TRUE(DragTo(app, 300, 200));
     int status = 0;
     const std::string said = prefix.Run("timeout 60 wineboot --end-session", &status);
+    ButtonUp();
     EXPECT_EQ(status, 0) << said;
     EXPECT_NE(app.WaitExit(), -1) << "still running after the end of the session";
     EXPECT_EQ(prefix.Setting("Dmode"), "REG_SZ True");
     EXPECT_EQ(prefix.Setting("Zoom"), "REG_SZ False");
     EXPECT_EQ(prefix.Setting("Top"), "REG_SZ " + std::to_string(Server().Height() / 2 * 15));
+    EXPECT_EQ(prefix.Setting("Left"), "REG_SZ " + std::to_string(Server().Width() / 2 * 15));
+}
+
+TEST_F(Wine, StaysAboveTheWindowTheUserWorksIn)
+{
+    WineProgram app(prefix);
+    const Geometry g = app.WindowGeometry();
+    // Another program's window over ours, and the user working in it.
+    Sh("(display -geometry +450+350 " SWATCHLY_SOURCE_DIR "/docs/about.png >/dev/null 2>&1 &)");
+    std::string other;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            other = Sh("xdotool search --onlyvisible --class display 2>/dev/null | head -1");
+            return !other.empty();
+        },
+        10000));
+    other = other.substr(0, other.find('\n'));
+    Sh("xdotool windowactivate " + other + " 2>/dev/null");
+    EXPECT_TRUE(WaitFor([&] { return Sh("xdotool getactivewindow") == other + "\n"; })) << "the other is active";
+    char ours[16];
+    std::snprintf(ours, sizeof ours, "0x%lx", std::stoul(app.Window()));
+    const auto topmost = [] {
+        const std::string stacking = Sh("xprop -root _NET_CLIENT_LIST_STACKING");
+        const std::size_t last = stacking.find_last_of(", ");
+        return stacking.substr(last + 1, stacking.find('\n', last) - last - 1);
+    };
+    EXPECT_TRUE(WaitFor([&] { return topmost() == ours; })) << Sh("xprop -root _NET_CLIENT_LIST_STACKING");
+    // And it shows: the skin where the other window lies under it.
+    MovePointer(0, 0);
+    const std::vector<Rgb> skin = SkinPixels("skin_expanded.bmp", 140, 80);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<Rgb> shown = ReadScreen(g.x, g.y, 140, 5);
+        return std::equal(shown.begin(), shown.end(), skin.begin());
+    })) << "covered by the other window";
 }
 
 TEST_F(Wine, TheAboutPanelsWebAndMailButtonsReachTheSystemOpener)
