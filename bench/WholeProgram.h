@@ -20,6 +20,7 @@ struct Figures {
     double cpuPerMoveMicros = 0;    // the program's CPU time (every thread) over those moves, per move
     double idleTickMicros = 0;      // the program's CPU time per 200 ms tick on a still screen
     double idleCoreShare = 0;       // the same as a share of one core
+    double bareTickMicros = 0;      // the same for the bare window with a timer and one raw read a tick
     std::vector<double> startMillis, bareStartMillis; // launch until the first painted frame is on the screen
     std::vector<double> residentKib, bareResidentKib; // resident memory once idle
 };

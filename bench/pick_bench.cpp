@@ -300,8 +300,10 @@ void PrintWholeProgram(const wholeprogram::Figures& f, std::optional<double> rea
         std::fprintf(out, "user-driven move / raw square read = %.2f (median %.0f us over %zu XTest moves; goal <= 4)\n",
                      move / (*read * 1e6), move, f.moveMicros.size());
     std::fprintf(out, "program CPU per handled move = %.0f us (goal <= 100 us)\n", f.cpuPerMoveMicros);
-    std::fprintf(out, "idle tick, zoom view shown, still screen = %.0f us CPU a tick, %.3f %% of a core (goal <= 0.05 %%)\n",
-                 f.idleTickMicros, f.idleCoreShare * 100);
+    std::fprintf(out,
+                 "idle tick, zoom view shown, still screen = %.0f us CPU a tick, %.3f %% of a core (goal <= 0.05 %%); "
+                 "a bare Qt timer with one raw read: %.0f us, %.3f %%\n",
+                 f.idleTickMicros, f.idleCoreShare * 100, f.bareTickMicros, f.bareTickMicros * 5e-4);
     const double start = Median(f.startMillis), bareStart = Median(f.bareStartMillis);
     std::fprintf(out,
                  "start-up to first frame / bare Qt window = %.2f (medians %.1f ms and %.1f ms over %zu starts; goal <= 1.3)\n",

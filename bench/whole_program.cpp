@@ -124,7 +124,7 @@ bool ConfiguredTo(const xcb_generic_event_t& e, xcb_window_t window, int px, int
 // A program started on the bench's display, its window found when it is mapped.
 class Running {
 public:
-    Running(const X& x, const char* path, const std::string& configHome) : x_(x)
+    Running(const X& x, const char* path, const std::string& configHome, const char* argument = nullptr) : x_(x)
     {
         while (xcb_generic_event_t* e = xcb_poll_for_event(x.c))
             std::free(e);
@@ -135,7 +135,7 @@ public:
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
             ::dup2(null, 2);
-            ::execl(path, path, static_cast<char*>(nullptr));
+            ::execl(path, path, argument, static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }
@@ -225,6 +225,19 @@ bool Measure(xcb_connection_t* connection, const Point& a, const Point& b, const
             (bare ? f.bareStartMillis : f.startMillis).push_back(ms);
             (bare ? f.bareResidentKib : f.residentKib).push_back(kib);
         }
+
+    // The floor of an idle tick: a bare Qt window whose timer reads one square a tick.
+    {
+        Running bare(x, BARE_WINDOW_BINARY, configHome, "tick");
+        if (bare.FirstFrame() < 0) {
+            error = "the bare window showed no frame";
+            return false;
+        }
+        bare.Until(1.5);
+        const double cpu0 = CpuSeconds(bare.Pid());
+        std::this_thread::sleep_for(std::chrono::duration<double>(IdleSeconds));
+        f.bareTickMicros = (CpuSeconds(bare.Pid()) - cpu0) * 1e6 / (IdleSeconds / TickSeconds);
+    }
 
     Running program(x, SWATCHLY_BINARY, configHome);
     if (program.FirstFrame() < 0) {
