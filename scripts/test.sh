@@ -16,6 +16,8 @@ build_swatchly "$root"
 # The settings file's parser is fuzzed for a minute beside the suite; its result is awaited at the end.
 "$root/scripts/fuzz.sh" 60 &
 fuzzing=$!
+# A suite that fails first does not leave the fuzzer running behind it.
+trap 'pkill -P "$fuzzing" 2>/dev/null; kill "$fuzzing" 2>/dev/null; true' EXIT
 # The real-X tests must not talk to the desktop this may run on.
 unset DISPLAY WAYLAND_DISPLAY
 cd "$root/build"

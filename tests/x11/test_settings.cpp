@@ -258,7 +258,9 @@ TEST(RealSettings, ALockThatAnotherProcessKeepsDelaysTheStartBrieflyAndATerminat
         Program app({}, config);
         ExpectUserSettings(app);
         app.Signal(SIGTERM);
-        EXPECT_EQ(app.WaitExit(), 1) << "it ends, and its status says the settings were not saved: " << app.Stderr();
+        // A read's wait and a save's, a few seconds together: bounded, never a hang.
+        EXPECT_EQ(app.WaitExit(10000), 1) << "it ends, and its status says the settings were not saved: "
+                                          << app.Stderr();
         EXPECT_NE(app.Stderr().find("holds the lock"), std::string::npos) << app.Stderr();
         EXPECT_NE(app.Stderr().find("could not save the settings"), std::string::npos) << app.Stderr();
     }

@@ -23,8 +23,10 @@ namespace {
 constexpr LONG ERROR_WRITE_FAULT = 29;
 constexpr std::string_view kTempSuffix = ".tmp-";
 // Another instance holds the lock for the few milliseconds of a save; longer, and something else
-// holds it, which must not keep the program from starting or ending.
-constexpr int kLockWaitMilliseconds = 1000;
+// holds it, which must not keep the program from starting or ending. A save waits longer than a
+// read: the holder may be flushing its own save to a busy disk, and what is lost is the user's.
+constexpr int kReadLockWaitMilliseconds = 1000;
+constexpr int kWriteLockWaitMilliseconds = 3000;
 constexpr int kLockPollMilliseconds = 20;
 
 LONG ErrorFromErrno(int err)
@@ -85,7 +87,7 @@ int OpenLockFile(const std::string& path, int flags)
 }
 
 // 0, ETIMEDOUT when another holds the lock past the wait, or an errno.
-int Lock(int fd)
+int Lock(int fd, int waitMilliseconds)
 {
     for (int waited = 0;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -94,7 +96,7 @@ int Lock(int fd)
             continue;
         if (errno != EWOULDBLOCK)
             return errno;
-        if (waited >= kLockWaitMilliseconds)
+        if (waited >= waitMilliseconds)
             return ETIMEDOUT;
         timespec pause{0, kLockPollMilliseconds * 1000000L};
         nanosleep(&pause, nullptr);
@@ -243,7 +245,7 @@ void StoreLock::AcquireForReading(const StorePaths& paths)
         fd = OpenLockFile(paths.Lock, O_RDONLY);
     if (fd < 0)
         return;
-    if (int err = Lock(fd)) {
+    if (int err = Lock(fd, kReadLockWaitMilliseconds)) {
         close(fd);
         if (err == ETIMEDOUT)
             ReportOnce("swatchly: another program holds the lock on the settings in " + paths.File +
@@ -260,7 +262,7 @@ LONG StoreLock::AcquireForWriting(const StorePaths& paths)
     int fd = OpenLockFile(paths.Lock, O_RDWR | O_CREAT);
     if (fd < 0)
         return ErrorFromErrno(errno);
-    if (int err = Lock(fd)) {
+    if (int err = Lock(fd, kWriteLockWaitMilliseconds)) {
         close(fd);
         return ErrorFromErrno(err);
     }
