@@ -4,6 +4,7 @@
 #include "toolkit/win32/Peers.h"
 #include "toolkit/win32/Sys.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace toolkit {
@@ -32,8 +33,8 @@ int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& ma
     int status = exitStatus;
     if (!Ending()) {
         form->Visible = True;
-        win32::sys::Loop();
-        status = exitStatus;
+        // The loop's own status says when the window procedure's last guard stopped the program.
+        status = std::max(win32::sys::Loop(), exitStatus);
     }
     peer.reset();
     running = nullptr;

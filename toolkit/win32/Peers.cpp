@@ -44,7 +44,7 @@ void CursorNow(FormPeer& form, const Control& c)
 // Hotspots and labels: no window, a tooltip over their part of the holder's window.
 class LightPeer final : public Peer {
 public:
-    LightPeer(FormPeer& form, Control& control) : form_(form), control_(control) {}
+    explicit LightPeer(FormPeer& form) : form_(form) {}
     void Changed(Control& c, unsigned what) override
     {
         if (what & (ChangeToolTip | ChangeGeometry | ChangeVisible)) {
@@ -64,7 +64,6 @@ public:
 
 private:
     FormPeer& form_;
-    Control& control_;
     std::string tip_;
     sys::Box box_;
 };
@@ -525,7 +524,7 @@ void FormPeer::Attach()
         case Kind::Label:
             if (Holder* holder = HolderOf(*c))
                 holder->AddLight(*c);
-            peer = std::make_unique<LightPeer>(*this, *c);
+            peer = std::make_unique<LightPeer>(*this);
             break;
         case Kind::Shape:
         case Kind::Line:

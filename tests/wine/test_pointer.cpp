@@ -1,0 +1,90 @@
+// The Windows program's pointer images under Wine, read from the X server as any client sees them:
+// the hand over every clickable region, the arrow elsewhere and for the whole of a pick.
+#include "Points.h"
+#include "WineSession.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
+
+using namespace xtest;
+using namespace winetest;
+
+namespace {
+
+struct Shown {
+    int width = 0, height = 0, hotX = -1, hotY = -1;
+};
+
+Shown CurrentCursor()
+{
+    xcb_connection_t* c = xcb_connect(Server().Display().c_str(), nullptr);
+    Shown shown;
+    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    if (xcb_xfixes_get_cursor_image_reply_t* r =
+            xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr)) {
+        shown = Shown{r->width, r->height, r->xhot, r->yhot};
+        std::free(r);
+    }
+    xcb_disconnect(c);
+    return shown;
+}
+
+bool IsHand(const Shown& s) { return s.width == 32 && s.height == 32 && s.hotX == 12 && s.hotY == 5; }
+bool ShowsHand()
+{
+    return WaitFor([] { return IsHand(CurrentCursor()); });
+}
+bool ShowsNoHand()
+{
+    return WaitFor([] { return !IsHand(CurrentCursor()); });
+}
+
+constexpr at::Pt WebButton{120, 68}, MailButton{21, 69}, OkayButton{73, 67}; // on the About panel
+
+class WinePointer : public ::testing::Test {
+protected:
+    WinePointer() { FillRoot({0, 0, 0}); }
+    WindowManager windowManager;
+    WinePrefix prefix;
+};
+
+TEST_F(WinePointer, TheHandOverEveryClickableRegionTheArrowElsewhereAndThroughAPick)
+{
+    WineProgram app(prefix);
+    const Geometry g = app.WindowGeometry();
+    for (at::Pt p : {at::ModeGlyph, at::CopyGlyph, at::ExitGlyph, at::ZoomGlyph, at::Preview, at::ZoomView, at::ZoomOut,
+                     at::ZoomIn}) {
+        MovePointer(g.x + p.x, g.y + p.y);
+        EXPECT_TRUE(ShowsHand()) << p.x << "," << p.y;
+        MovePointer(g.x + at::Background.x, g.y + at::Background.y);
+        EXPECT_TRUE(ShowsNoHand()) << "the background after " << p.x << "," << p.y;
+    }
+
+    // The press on the preview gives the arrow at once, over the window and away from it.
+    MovePointer(g.x + at::Preview.x, g.y + at::Preview.y);
+    ASSERT_TRUE(ShowsHand());
+    ButtonDown();
+    EXPECT_TRUE(ShowsNoHand()) << "pressed";
+    MovePointer(200, 150);
+    MovePointer(210, 160);
+    EXPECT_TRUE(WaitFor([&] { return app.WindowGeometry().x == 230; })) << "the pick follows the pointer";
+    EXPECT_TRUE(ShowsNoHand()) << "during the pick";
+    ButtonUp();
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == g.x; }));
+    MovePointer(g.x + at::Preview.x, g.y + at::Preview.y);
+    EXPECT_TRUE(ShowsHand()) << "over the preview after the pick";
+
+    // On the About panel each button face shows the hand once the pointer has moved over it.
+    app.ClickAt(at::ZoomView.x, at::ZoomView.y);
+    for (at::Pt p : {WebButton, MailButton, OkayButton}) {
+        MovePointer(g.x + p.x, g.y + p.y);
+        MovePointer(g.x + p.x + 1, g.y + p.y);
+        EXPECT_TRUE(ShowsHand()) << "About button at " << p.x << "," << p.y;
+    }
+}
+
+} // namespace
