@@ -183,17 +183,31 @@ private:
     bool drawn_ = false;
 };
 
+constexpr int TextTop = 1;
+
 int Align(const TextBox& box) { return box.Alignment == vbCenter ? 2 : box.Alignment == vbRightJustify ? 1 : 0; }
 
 class TextPeer final : public Peer, public sys::Client {
 public:
-    TextPeer(TextBox& box, sys::Handle parent) : box_(box), window_(sys::CreateEdit(parent, this, Align(box))) {}
+    TextPeer(TextBox& box, sys::Handle parent)
+        : box_(box), parent_(parent), window_(sys::CreateEdit(parent, this, Align(box)))
+    {
+    }
     ~TextPeer() override { sys::Destroy(window_); }
     sys::Handle Window() const { return window_; }
     void Changed(Control&, unsigned what) override
     {
-        if (what & ChangeGeometry)
-            sys::Place(window_, sys::Box{box_.PixelLeft(), box_.PixelTop(), box_.PixelWidth(), box_.PixelHeight()});
+        if (what & (ChangeGeometry | ChangeVisible | ChangeLook)) {
+            // The field's text sits one pixel below its top, as on Linux: the edit starts there, and the
+            // holder paints the row above it in the field's colour.
+            const sys::Box field = FormPeer::BoxOf(box_);
+            sys::Place(window_, sys::Box{field.x, field.y + TextTop, field.w, std::max(1, field.h - TextTop)});
+            sys::Invalidate(parent_, &field);
+            if (shownField_.w > 0 && (shownField_.x != field.x || shownField_.y != field.y ||
+                                      shownField_.w != field.w || shownField_.h != field.h))
+                sys::Invalidate(parent_, &shownField_);
+            shownField_ = field;
+        }
         if (what & ChangeVisible) {
             sys::Show(window_, box_.Visible != False);
             sys::Enable(window_, box_.Enabled != False);
@@ -222,8 +236,10 @@ public:
 
 private:
     TextBox& box_;
+    sys::Handle parent_;
     sys::Handle window_;
     std::string shown_;
+    sys::Box shownField_;
 };
 
 class TimerPeer final : public Peer {
@@ -609,7 +625,9 @@ void FormPeer::OnPaint(sys::Painter& p)
     for (Control* c : form_.Controls()) {
         if (c->Container || c->Visible == False)
             continue;
-        if (c->kind == Kind::Shape) {
+        if (c->kind == Kind::TextBox) {
+            p.Fill(BoxOf(*c), static_cast<TextBox&>(*c).BackColor); // the row above the edit
+        } else if (c->kind == Kind::Shape) {
             const auto& s = static_cast<Shape&>(*c);
             if (s.FillStyle == 0)
                 p.Fill(BoxOf(s), s.FillColor);
