@@ -17,7 +17,7 @@ build_swatchly "$root"
 "$root/scripts/fuzz.sh" 60 &
 fuzzing=$!
 # A suite that fails first does not leave the fuzzer running behind it.
-trap 'pkill -P "$fuzzing" 2>/dev/null; kill "$fuzzing" 2>/dev/null; true' EXIT
+trap 'pkill -P "$fuzzing" 2>/dev/null || true; kill "$fuzzing" 2>/dev/null || true' EXIT
 # The real-X tests must not talk to the desktop this may run on.
 unset DISPLAY WAYLAND_DISPLAY
 cd "$root/build"
