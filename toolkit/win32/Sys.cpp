@@ -751,9 +751,22 @@ void Present(Handle window, const Image& image)
     ReleaseDC(W(window), dc);
 }
 
+namespace {
+// Another program may hold the clipboard open for a moment: asked again a few times before giving up.
+bool OpenTheClipboard(Handle owner)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (OpenClipboard(W(owner)))
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+} // namespace
+
 void ClipboardClear(Handle owner)
 {
-    if (!OpenClipboard(W(owner)))
+    if (!OpenTheClipboard(owner))
         return;
     EmptyClipboard();
     CloseClipboard();
@@ -769,7 +782,7 @@ void ClipboardSetText(Handle owner, const std::string& text)
         p[text.size()] = '\0';
         GlobalUnlock(memory);
     }
-    if (!OpenClipboard(W(owner))) {
+    if (!OpenTheClipboard(owner)) {
         GlobalFree(memory);
         return;
     }
