@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 namespace toolkit::qt {
 
 namespace {
@@ -46,11 +48,35 @@ void HeldMoves::Configure(QWindow& window, QPoint place, bool keepFromQt)
     sent_.push_back(Sent{static_cast<std::uint16_t>(cookie.sequence), place});
 }
 
+void HeldMoves::Listen(QWindow& window, bool structure)
+{
+    xcb_connection_t* c = QtConnection();
+    if (!c)
+        return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    if (!structure) {
+        // Read afresh for each gesture, so what is put back is what Qt asks for now.
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+        if (!a)
+            return;
+        qtEventMask_ = a->your_event_mask;
+        std::free(a);
+        muted_ = true;
+        const std::uint32_t mask = qtEventMask_ & ~static_cast<std::uint32_t>(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask);
+    } else if (muted_) {
+        muted_ = false;
+        xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &qtEventMask_);
+    }
+}
+
 void HeldMoves::Move(QWindow& window, QPoint place)
 {
     if (!unsettled_) {
         last_ = window.position();
         unsettled_ = true;
+        Listen(window, false);
     }
     if (place != last_)
         Configure(window, place, true);
@@ -77,6 +103,7 @@ bool HeldMoves::Swallow(const void* xcbEvent, std::uint32_t window)
 void HeldMoves::Settle(QWindow& window, QPoint place)
 {
     unsettled_ = false;
+    Listen(window, true); // before the last move, so that Qt hears of it
     if (window.position() != place)
         window.setPosition(place); // Qt moves it and knows
     else

@@ -1,8 +1,10 @@
 // The window's moves while a pointer button is held: a pick moves it on every pointer move, and so
 // does a drag by its background. Qt answers each move's ConfigureNotify by asking the server again
 // where the window is and recomputing its frame, four round trips a move. Held moves go to the server
-// at once on Qt's own connection, their notifications are kept from Qt, and Qt's idea of the window's
-// place is put right once, when the last button comes up.
+// at once on Qt's own connection, and Qt does not hear of them: for the length of the gesture Qt's
+// connection stops asking for the window's structure events, so the server sends none (one that was
+// on its way already is kept from Qt), and Qt's idea of the window's place is put right once, when
+// the last button comes up.
 #pragma once
 
 #include <QPoint>
@@ -32,6 +34,8 @@ public:
 
 private:
     void Configure(QWindow& window, QPoint place, bool keepFromQt);
+    // Qt's structure events for the window off (during the gesture) or back on.
+    void Listen(QWindow& window, bool structure);
     struct Sent {
         std::uint16_t sequence;
         QPoint place;
@@ -39,6 +43,8 @@ private:
     std::deque<Sent> sent_; // awaiting their ConfigureNotify
     QPoint last_;           // where the server was last told to put the window
     bool unsettled_ = false;
+    std::uint32_t qtEventMask_ = 0; // what Qt's connection asks of the window, read at a gesture's start
+    bool muted_ = false;            // Qt's structure events are off
 };
 
 } // namespace toolkit::qt
