@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +166,27 @@ std::vector<Rgb> SkinPixels(const char* file, int width, int height)
     return pixels;
 }
 
+// The program icon's images as the resources hold them (32-bit, bottom-up), each pixel 0xAARRGGBB.
+std::map<int, std::vector<std::uint32_t>> IconImages()
+{
+    std::ifstream in(std::string(SWATCHLY_SOURCE_DIR) + "/resources/swatchly.ico", std::ios::binary);
+    const std::string b(std::istreambuf_iterator<char>(in), {});
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned char>(b.at(at)) | static_cast<unsigned char>(b.at(at + 1)) << 8;
+    };
+    const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+    std::map<int, std::vector<std::uint32_t>> images;
+    for (int i = 0; i < u16(4); ++i) {
+        const int side = static_cast<unsigned char>(b.at(6 + 16 * i));
+        const std::size_t pixels = u32(6 + 16 * i + 12) + 40;
+        std::vector<std::uint32_t>& image = images[side];
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                image.push_back(u32(pixels + 4 * ((side - 1 - y) * side + x)));
+    }
+    return images;
+}
+
 class Wine : public ::testing::Test {
 protected:
     Wine() { FillRoot({0, 0, 0}); }
@@ -181,6 +206,24 @@ TEST_F(Wine, FirstStartIsCentredSkinnedOnTopOutOfTheTaskBarAndCopiesTheReadout)
     EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
     EXPECT_NE(Sh("xprop -id " + app.Window() + " _NET_FRAME_EXTENTS").find("= 0, 0, 0, 0"), std::string::npos)
         << "the window has a frame";
+
+    // The window's icon is the program's, at the sizes the system asks for.
+    std::map<int, std::vector<std::uint32_t>> shownIcons;
+    std::istringstream icon(Sh("xprop -id " + app.Window() + " -notype -f _NET_WM_ICON 32c '=$0+\\n' _NET_WM_ICON"));
+    icon.ignore(64, '=');
+    for (std::uint32_t w, h; icon >> w && icon.ignore(1) >> h;) {
+        std::vector<std::uint32_t>& image = shownIcons[static_cast<int>(w)];
+        for (std::uint32_t i = 0, v; i < w * h && icon.ignore(1) >> v; ++i)
+            image.push_back(v);
+        icon.ignore(1);
+    }
+    const std::map<int, std::vector<std::uint32_t>> icons = IconImages();
+    ASSERT_EQ(icons.size(), 3u);
+    EXPECT_FALSE(shownIcons.empty()) << "no window icon";
+    for (const auto& [side, image] : shownIcons) {
+        ASSERT_TRUE(icons.count(side)) << "an icon of " << side << " pixels";
+        EXPECT_EQ(image, icons.at(side)) << "the " << side << "-pixel icon";
+    }
 
     // The skin shows where no control lies: the title strip and the row of glyphs.
     MovePointer(0, 0);
