@@ -267,6 +267,12 @@ TEST_F(Wine, APickReadsThePixelUnderThePointerWhileTheWindowFollowsAndTheViewRef
     }
     const Point last{700, 500};
     EXPECT_TRUE(ViewShows(rest.x, rest.y, screen, last.x, last.y, 10)) << "after the release";
+    // The zoom buttons change the square; the ticks redraw it.
+    for (const auto& [button, zfact] :
+         {std::pair{at::ZoomIn, 5}, std::pair{at::ZoomOut, 10}, std::pair{at::ZoomOut, 15}}) {
+        app.ClickAt(button.x, button.y);
+        EXPECT_TRUE(ViewShows(rest.x, rest.y, screen, last.x, last.y, zfact)) << "zoom factor " << zfact;
+    }
     app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
     EXPECT_EQ(CopyUntil(app, Hex(Unique(last.x, last.y))), Hex(Unique(last.x, last.y)));
 
@@ -277,7 +283,7 @@ TEST_F(Wine, APickReadsThePixelUnderThePointerWhileTheWindowFollowsAndTheViewRef
     EXPECT_EQ(CopyUntil(app, Hex(next)), Hex(next));
     EXPECT_EQ(PixelUntil(rest.x + at::Preview.x, rest.y + at::Preview.y, next), next);
     EXPECT_EQ(PixelUntil(rest.x + CurrentSwatch.x, rest.y + CurrentSwatch.y, next), next);
-    EXPECT_TRUE(ViewShows(rest.x, rest.y, screen, last.x, last.y, 10));
+    EXPECT_TRUE(ViewShows(rest.x, rest.y, screen, last.x, last.y, 15));
 
     // The compact layout stops the refresh; the expanded one starts it again.
     app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
