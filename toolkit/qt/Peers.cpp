@@ -6,6 +6,7 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -144,6 +145,15 @@ QColor ColourOf(COLORREF c)
 // Points are taken at 96 dots per inch whatever the display claims, so the captions fit the skin.
 int FontPixels(float points) { return std::max(1, static_cast<int>(std::lround(points * 96.0f / 72.0f))); }
 
+QImage LoadPng(const QString& path)
+{
+    // As PNG and nothing else: left to guess, or even told the format, the reader loads every image
+    // plugin there is (gif, ico, jpeg ...) to ask each whether it knows the file.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 QPixmap PixmapFor(const PictureRef& picture)
 {
     auto& cache = PixmapCache();
@@ -151,9 +161,8 @@ QPixmap PixmapFor(const PictureRef& picture)
         return {};
     auto it = cache.find(picture->Name);
     if (it == cache.end())
-        // Named as PNG: left to guess, the first load would open every image plugin to ask it.
-        it = cache.emplace(picture->Name,
-                           QPixmap(QStringLiteral(":/resources/%1.png").arg(Latin1(picture->Name)), "PNG"))
+        it = cache.emplace(picture->Name, QPixmap::fromImage(LoadPng(QStringLiteral(":/resources/%1.png").arg(
+                                              Latin1(picture->Name)))))
                  .first;
     return it->second;
 }

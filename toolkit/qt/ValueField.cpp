@@ -64,8 +64,7 @@ private:
     static std::optional<GlyphStrip> Load()
     {
         GlyphStrip s;
-        s.glyphs_ = QImage(QStringLiteral(":/resources/glyphs.png"), "PNG")
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        s.glyphs_ = LoadPng(QStringLiteral(":/resources/glyphs.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (s.glyphs_.isNull())
             return std::nullopt;
         s.font_ = s.glyphs_.text(QStringLiteral("Font"));
