@@ -59,7 +59,8 @@ Cursor Hand()
     return hand;
 }
 
-TEST(WineCursor, EveryClickableRegionShowsTheHandAndTheBackgroundDoesNot)
+// Where it shows (every clickable region) is test_pointer.cpp's; this is what it shows.
+TEST(WineCursor, TheHandIsTheProgramsOwnCursorPixelForPixel)
 {
     FillRoot({0, 0, 0});
     WindowManager windowManager;
@@ -67,19 +68,14 @@ TEST(WineCursor, EveryClickableRegionShowsTheHandAndTheBackgroundDoesNot)
     WineProgram app(prefix);
     const Cursor hand = Hand();
     ASSERT_EQ(hand.width, 32);
+    ASSERT_EQ(hand.height, 32);
     ASSERT_EQ(hand.hotX, 12);
     ASSERT_EQ(hand.hotY, 5);
     const Geometry g = app.WindowGeometry();
-    for (at::Pt p : {at::ModeGlyph, at::CopyGlyph, at::ExitGlyph, at::ZoomGlyph, at::Preview, at::ZoomView, at::ZoomOut,
-                     at::ZoomIn}) {
-        MovePointer(g.x + p.x, g.y + p.y);
-        Cursor shown;
-        EXPECT_TRUE(WaitFor([&] { return (shown = Shown()) == hand; }))
-            << p.x << "," << p.y << ": " << shown.width << " x " << shown.height << " at " << shown.hotX << ","
-            << shown.hotY;
-    }
-    MovePointer(g.x + at::Background.x, g.y + at::Background.y);
-    EXPECT_TRUE(WaitFor([&] { return !(Shown() == hand); })) << "the background keeps the arrow";
+    MovePointer(g.x + at::CopyGlyph.x, g.y + at::CopyGlyph.y);
+    Cursor shown;
+    EXPECT_TRUE(WaitFor([&] { return (shown = Shown()) == hand; }))
+        << shown.width << " x " << shown.height << " at " << shown.hotX << "," << shown.hotY;
 }
 
 } // namespace
