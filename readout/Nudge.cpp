@@ -52,13 +52,5 @@ void Form1::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
         return;
     }
     CursorPt = Nudged(CursorPt, dx, dy, pixels);
-    ScreenDC = GetDC(nullptr);
-    if (Zoom == True)
-        Blito();
-    PixelColor = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
-    DoVal();
-    Picture2.BackColor = PixelColor;
-    Shape2.FillColor = PixelColor;
-    ReleaseDC(nullptr, ScreenDC);
-    ScreenDC = nullptr;
+    ZoomTime_Timer(); // read at once, as the next tick would
 }

@@ -27,7 +27,9 @@ void Form1::ZoomBut_Click(int Index)
 void Form1::ZoomTime_Timer()
 {
     ScreenDC = GetDC(nullptr);
-    Blito();
+    // A tick runs only with the view shown; a nudge reads the point through here with it hidden too.
+    if (Zoom == True)
+        Blito();
     PixelColor = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
     DoVal();
     Picture2.BackColor = PixelColor;

@@ -642,34 +642,18 @@ Box VirtualScreen()
 
 bool ReadScreen(int x, int y, int w, int h, std::uint32_t* out)
 {
-    if (w <= 0 || h <= 0)
+    Image image;
+    if (!MakeImage(image, w, h))
         return false;
     HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h; // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool ok = false;
-    if (dib) {
-        HGDIOBJ old = SelectObject(memory, dib);
-        ok = BitBlt(memory, 0, 0, w, h, screen, x, y, SRCCOPY) != 0;
-        GdiFlush();
-        const auto* p = static_cast<const std::uint32_t*>(bits);
-        for (int i = 0; i < w * h; ++i) {
-            const std::uint32_t v = p[i]; // 0x00RRGGBB in memory order B, G, R
-            out[i] = ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
-        }
-        SelectObject(memory, old);
-        DeleteObject(dib);
-    }
-    DeleteDC(memory);
+    const bool ok = BitBlt(D(image.dc), 0, 0, w, h, screen, x, y, SRCCOPY) != 0;
     ReleaseDC(nullptr, screen);
+    GdiFlush();
+    for (int i = 0; i < w * h; ++i) {
+        const std::uint32_t v = image.bits[i]; // 0x00RRGGBB in memory order B, G, R
+        out[i] = ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+    }
+    FreeImage(image);
     return ok;
 }
 
