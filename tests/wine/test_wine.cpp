@@ -64,19 +64,6 @@ bool WidthIs(const WineProgram& app, int width)
     return WaitFor([&] { return app.WindowGeometry().width == width; });
 }
 
-// Clicks the copy glyph until the clipboard holds the wanted text or the time is up; what it held.
-std::string CopyUntil(const WineProgram& app, const std::string& want, int milliseconds = 3000)
-{
-    std::string got;
-    WaitFor(
-        [&] {
-            app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
-            got = Clipboard();
-            return got == want;
-        },
-        milliseconds);
-    return got;
-}
 
 Rgb PixelUntil(int x, int y, Rgb want)
 {

@@ -2,6 +2,8 @@
 // XTest (xdotool), the clipboard read by another client (xclip) and the screen read back over X.
 #pragma once
 
+#include "Points.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -96,5 +98,20 @@ private:
 // Polls until the predicate holds or the time is up.
 bool WaitFor(const std::function<bool()>& predicate, int milliseconds = 3000);
 std::string TempDir();
+
+// Clicks the copy glyph of a program's window (Linux or Windows) until the clipboard holds the wanted
+// text or the time is up; returns what it held. A copy before the first tick copies black.
+template <class App> std::string CopyUntil(const App& app, const std::string& want, int milliseconds = 3000)
+{
+    std::string got;
+    WaitFor(
+        [&] {
+            app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+            got = Clipboard();
+            return got == want;
+        },
+        milliseconds);
+    return got;
+}
 
 } // namespace xtest

@@ -36,15 +36,7 @@ std::string CopyAColour(Program& app, Rgb colour)
 {
     PaintRoot(300, 300, 1, 1, colour);
     const std::string want = std::to_string(colour.r) + " " + std::to_string(colour.g) + " " + std::to_string(colour.b);
-    std::string got;
-    WaitFor(
-        [&] {
-            app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
-            got = Clipboard();
-            return got == want;
-        },
-        3000);
-    return got;
+    return CopyUntil(app, want);
 }
 
 } // namespace

@@ -46,18 +46,6 @@ std::string Names(const std::string& text)
     return "(" + std::to_string(r + ((b >> 2) & 3) * 256) + "," + std::to_string(g + (b & 3) * 256) + ")";
 }
 
-std::string CopyUntil(const Program& app, const std::string& want)
-{
-    std::string got;
-    WaitFor(
-        [&] {
-            app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
-            got = Clipboard();
-            return got == want;
-        },
-        2000);
-    return got;
-}
 
 Point Pointer()
 {

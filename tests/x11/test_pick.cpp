@@ -62,19 +62,6 @@ std::string Hex(Rgb c)
     return s;
 }
 
-// Clicks the copy glyph until the clipboard holds the wanted text or the time is up; returns what it held.
-std::string CopyUntil(const Program& app, const std::string& want, int milliseconds = 2000)
-{
-    std::string got;
-    WaitFor(
-        [&] {
-            app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
-            got = Clipboard();
-            return got == want;
-        },
-        milliseconds);
-    return got;
-}
 
 bool WindowAt(const Program& app, int x, int y)
 {

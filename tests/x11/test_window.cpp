@@ -135,11 +135,7 @@ TEST(RealScreen, AtDepth16TheReadConvertsWithTheVisualsMasks)
     Sh("xsetroot -solid '#4080FF'");
     Program app;
     // 5-6-5 bits: 0x40 keeps 8 of 31 steps, 0x80 32 of 63, 0xFF all 31; each scaled back to 0..255.
-    // Copied again until a tick has read the screen: a copy before the first one copies black.
-    EXPECT_TRUE(WaitFor([&] {
-        app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
-        return Clipboard() == "65 129 255";
-    })) << Clipboard();
+    EXPECT_EQ(CopyUntil(app, "65 129 255"), "65 129 255");
 }
 
 TEST(RealWindowManager, StaysAboveTheWindowTheUserWorksInUndecoratedAndOutOfTheTaskBar)
