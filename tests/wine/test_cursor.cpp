@@ -4,7 +4,6 @@
 #include "XSession.h"
 
 #include <gtest/gtest.h>
-#include <xcb/xfixes.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,35 +17,14 @@ using namespace winetest;
 
 namespace {
 
-struct Cursor {
-    int width = 0, height = 0, hotX = -1, hotY = -1;
-    std::vector<std::uint32_t> pixels; // 0xAARRGGBB
-    bool operator==(const Cursor&) const = default;
-};
-
-Cursor Shown()
-{
-    xcb_connection_t* c = xcb_connect(Server().Display().c_str(), nullptr);
-    Cursor shown;
-    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
-    if (xcb_xfixes_get_cursor_image_reply_t* r =
-            xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr)) {
-        const std::uint32_t* p = xcb_xfixes_get_cursor_image_cursor_image(r);
-        shown = Cursor{r->width, r->height, r->xhot, r->yhot, std::vector<std::uint32_t>(p, p + r->width * r->height)};
-        std::free(r);
-    }
-    xcb_disconnect(c);
-    return shown;
-}
-
 // The hand as the resources hold it: a monochrome .cur, the AND mask set where clear, the XOR plane set
 // where white, rows bottom-up.
-Cursor Hand()
+CursorImage Hand()
 {
     std::ifstream in(std::string(SWATCHLY_SOURCE_DIR) + "/resources/hand.cur", std::ios::binary);
     const std::string b(std::istreambuf_iterator<char>(in), {});
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(b.at(at)); };
-    Cursor hand{byte(6), byte(7), byte(10) | byte(11) << 8, byte(12) | byte(13) << 8, {}};
+    CursorImage hand{byte(6), byte(7), byte(10) | byte(11) << 8, byte(12) | byte(13) << 8, {}};
     const std::size_t image = byte(18) | byte(19) << 8, xorPlane = image + 40 + 8, stride = 4;
     const std::size_t andPlane = xorPlane + stride * hand.height;
     for (int y = 0; y < hand.height; ++y)
@@ -66,15 +44,15 @@ TEST(WineCursor, TheHandIsTheProgramsOwnCursorPixelForPixel)
     WindowManager windowManager;
     WinePrefix prefix;
     WineProgram app(prefix);
-    const Cursor hand = Hand();
+    const CursorImage hand = Hand();
     ASSERT_EQ(hand.width, 32);
     ASSERT_EQ(hand.height, 32);
     ASSERT_EQ(hand.hotX, 12);
     ASSERT_EQ(hand.hotY, 5);
     const Geometry g = app.WindowGeometry();
     MovePointer(g.x + at::CopyGlyph.x, g.y + at::CopyGlyph.y);
-    Cursor shown;
-    EXPECT_TRUE(WaitFor([&] { return (shown = Shown()) == hand; }))
+    CursorImage shown;
+    EXPECT_TRUE(WaitFor([&] { return (shown = CurrentCursor()) == hand; }))
         << shown.width << " x " << shown.height << " at " << shown.hotX << "," << shown.hotY;
 }
 

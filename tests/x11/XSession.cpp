@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <chrono>
@@ -196,6 +197,24 @@ void ButtonDown(int button) { Sh("xdotool mousedown " + std::to_string(button));
 void ButtonUp(int button) { Sh("xdotool mouseup " + std::to_string(button)); }
 
 std::string Clipboard() { return Sh("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
+
+CursorImage CurrentCursor()
+{
+    xcb_connection_t* c = xcb_connect(Server().Display().c_str(), nullptr);
+    CursorImage shown;
+    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    if (xcb_xfixes_get_cursor_image_reply_t* r =
+            xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr)) {
+        const std::uint32_t* p = xcb_xfixes_get_cursor_image_cursor_image(r);
+        shown =
+            CursorImage{r->width, r->height, r->xhot, r->yhot, std::vector<std::uint32_t>(p, p + r->width * r->height)};
+        std::free(r);
+    }
+    xcb_disconnect(c);
+    return shown;
+}
+
+bool IsHand(const CursorImage& s) { return s.width == 32 && s.height == 32 && s.hotX == 12 && s.hotY == 5; }
 
 bool WaitFor(const std::function<bool()>& predicate, int milliseconds)
 {

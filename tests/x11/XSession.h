@@ -50,6 +50,15 @@ void FillRoot(Rgb colour);
 // Paints a picture of w * h pixels, row by row, onto the root at (x, y) and waits until it shows.
 void PaintRootImage(int x, int y, int w, int h, const std::vector<Rgb>& pixels);
 std::string Clipboard();
+// The pointer image the server shows right now, as any client can ask for it (XFixes).
+struct CursorImage {
+    int width = 0, height = 0, hotX = -1, hotY = -1;
+    std::vector<std::uint32_t> pixels; // 0xAARRGGBB, row by row
+    bool operator==(const CursorImage&) const = default;
+};
+CursorImage CurrentCursor();
+// The program's hand: 32 x 32 with its hotspot at (12, 5).
+bool IsHand(const CursorImage& cursor);
 // Real input through XTest: the pointer to a screen point, then a button down or up there.
 void MovePointer(int x, int y);
 void ButtonDown(int button = 1);
