@@ -20,8 +20,6 @@ bool ShowsNoHand()
     return WaitFor([] { return !IsHand(CurrentCursor()); });
 }
 
-constexpr at::Pt WebButton{120, 68}, MailButton{21, 69}, OkayButton{73, 67}; // on the About panel
-
 class WinePointer : public ::testing::Test {
 protected:
     WinePointer() { FillRoot({0, 0, 0}); }
@@ -57,7 +55,7 @@ TEST_F(WinePointer, TheHandOverEveryClickableRegionTheArrowElsewhereAndThroughAP
 
     // On the About panel each button face shows the hand once the pointer has moved over it.
     app.ClickAt(at::ZoomView.x, at::ZoomView.y);
-    for (at::Pt p : {WebButton, MailButton, OkayButton}) {
+    for (at::Pt p : {at::WebButton, at::MailButton, at::OkayButton}) {
         MovePointer(g.x + p.x, g.y + p.y);
         MovePointer(g.x + p.x + 1, g.y + p.y);
         EXPECT_TRUE(ShowsHand()) << "About button at " << p.x << "," << p.y;

@@ -28,11 +28,6 @@ using namespace winetest;
 
 namespace {
 
-constexpr at::Pt CurrentSwatch{35, 43};
-constexpr at::Pt WebButton{120, 68}, MailButton{21, 69}, OkayButton{73, 67}; // on the About panel
-constexpr int ViewLeft = 76, ViewTop = 6, ViewSide = 58;
-constexpr Rgb CrossPen{255, 168, 88};
-
 // Every pixel of the screen a colour of its own, so a read of the wrong one shows.
 Rgb Unique(int x, int y) { return {x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)}; }
 
@@ -64,7 +59,6 @@ bool WidthIs(const WineProgram& app, int width)
     return WaitFor([&] { return app.WindowGeometry().width == width; });
 }
 
-
 Rgb PixelUntil(int x, int y, Rgb want)
 {
     Rgb got{};
@@ -88,14 +82,7 @@ std::vector<Rgb> ExpectedView(const std::vector<Rgb>& screen, int cx, int cy, in
             const int sx = cx - zfact + source(x), sy = cy - zfact + source(y);
             view[y * ViewSide + x] = sx < 0 || sy < 0 || sx >= w || sy >= h ? Rgb{0, 0, 0} : screen[sy * w + sx];
         }
-    const auto mark = [&view](int x, int y) {
-        Rgb& p = view[y * ViewSide + x];
-        p = {CrossPen.r | (~p.r & 0xFF), CrossPen.g | (~p.g & 0xFF), CrossPen.b | (~p.b & 0xFF)};
-    };
-    for (int i = 0; i < ViewSide; ++i)
-        mark(i, i);
-    for (int y = 1; y < ViewSide; ++y)
-        mark(ViewSide - y, y);
+    MarkCross(view);
     return view;
 }
 
@@ -249,7 +236,7 @@ TEST_F(Wine, APickReadsThePixelUnderThePointerWhileTheWindowFollowsAndTheViewRef
         EXPECT_TRUE(ViewShows(p.x + 20, p.y + 20, screen, p.x, p.y, 10)) << "during the pick";
         ButtonUp();
         EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
-        EXPECT_EQ(PixelUntil(rest.x + CurrentSwatch.x, rest.y + CurrentSwatch.y, want), want) << "current";
+        EXPECT_EQ(PixelUntil(rest.x + at::CurrentSwatch.x, rest.y + at::CurrentSwatch.y, want), want) << "current";
         EXPECT_EQ(CopyUntil(app, Decimal(want)), Decimal(want));
     }
     const Point last{700, 500};
@@ -269,7 +256,7 @@ TEST_F(Wine, APickReadsThePixelUnderThePointerWhileTheWindowFollowsAndTheViewRef
     screen[last.y * w + last.x] = next;
     EXPECT_EQ(CopyUntil(app, Hex(next)), Hex(next));
     EXPECT_EQ(PixelUntil(rest.x + at::Preview.x, rest.y + at::Preview.y, next), next);
-    EXPECT_EQ(PixelUntil(rest.x + CurrentSwatch.x, rest.y + CurrentSwatch.y, next), next);
+    EXPECT_EQ(PixelUntil(rest.x + at::CurrentSwatch.x, rest.y + at::CurrentSwatch.y, next), next);
     EXPECT_TRUE(ViewShows(rest.x, rest.y, screen, last.x, last.y, 15));
 
     // The compact layout stops the refresh; the expanded one starts it again.
@@ -454,16 +441,16 @@ TEST_F(Wine, TheAboutPanelsWebAndMailButtonsReachTheSystemOpener)
     })) << "the About picture is not shown";
 
     const std::string web = "https://norvane.example/swatchly/", mail = "mailto:support@norvane.example";
-    app.ClickAt(WebButton.x, WebButton.y);
+    app.ClickAt(at::WebButton.x, at::WebButton.y);
     EXPECT_TRUE(WaitFor([&] { return prefix.Opened() == web + "\n"; }, 15000)) << prefix.Opened();
-    app.ClickAt(MailButton.x, MailButton.y);
+    app.ClickAt(at::MailButton.x, at::MailButton.y);
     EXPECT_TRUE(WaitFor([&] { return prefix.Opened() == web + "\n" + mail + "\n"; }, 15000)) << prefix.Opened();
-    app.ClickAt(WebButton.x, WebButton.y); // again: the panel stayed open
+    app.ClickAt(at::WebButton.x, at::WebButton.y); // again: the panel stayed open
     EXPECT_TRUE(WaitFor([&] { return prefix.Opened() == web + "\n" + mail + "\n" + web + "\n"; }, 15000))
         << prefix.Opened();
     EXPECT_TRUE(app.Running());
 
-    app.ClickAt(OkayButton.x, OkayButton.y);
+    app.ClickAt(at::OkayButton.x, at::OkayButton.y);
     const std::vector<Rgb> skin = SkinPixels("skin_expanded.bmp", 140, 80);
     MovePointer(0, 0);
     EXPECT_TRUE(WaitFor([&] {
@@ -482,7 +469,7 @@ TEST_F(Wine, ALaunchThatCannotStartIsShownAndTheProgramGoesOn)
     std::ofstream(folder + "/Explorer.exe").close();
     WineProgram app(prefix, folder + "/swatchly.exe");
     app.ClickAt(at::ZoomView.x, at::ZoomView.y);
-    app.ClickAt(WebButton.x, WebButton.y);
+    app.ClickAt(at::WebButton.x, at::WebButton.y);
 
     // The message box: a second window of the program's.
     std::string box;
@@ -502,7 +489,7 @@ TEST_F(Wine, ALaunchThatCannotStartIsShownAndTheProgramGoesOn)
     EXPECT_TRUE(app.Running());
     EXPECT_EQ(prefix.Opened(), "");
 
-    app.ClickAt(OkayButton.x, OkayButton.y); // the picker still answers
+    app.ClickAt(at::OkayButton.x, at::OkayButton.y); // the picker still answers
     const std::vector<Rgb> skin = SkinPixels("skin_expanded.bmp", 140, 80);
     const Geometry g = app.WindowGeometry();
     MovePointer(0, 0);

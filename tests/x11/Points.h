@@ -13,5 +13,7 @@ constexpr Pt Preview{35, 22};
 constexpr Pt ZoomView{105, 35};
 constexpr Pt ZoomOut{83, 73};
 constexpr Pt ZoomIn{127, 73};
-constexpr Pt Background{70, 3}; // the title strip: no control lies there
+constexpr Pt Background{70, 3};     // the title strip: no control lies there
+constexpr Pt CurrentSwatch{35, 43}; // the swatch that keeps the colour of the last pick
+constexpr Pt WebButton{120, 68}, MailButton{21, 69}, OkayButton{73, 67}; // on the About panel
 } // namespace xtest::at

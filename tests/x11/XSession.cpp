@@ -198,6 +198,18 @@ void ButtonUp(int button) { Sh("xdotool mouseup " + std::to_string(button)); }
 
 std::string Clipboard() { return Sh("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
 
+void MarkCross(std::vector<Rgb>& view)
+{
+    const auto mark = [&view](int x, int y) {
+        Rgb& p = view[y * ViewSide + x];
+        p = {CrossPen.r | (~p.r & 0xFF), CrossPen.g | (~p.g & 0xFF), CrossPen.b | (~p.b & 0xFF)};
+    };
+    for (int i = 0; i < ViewSide; ++i)
+        mark(i, i);
+    for (int y = 1; y < ViewSide; ++y)
+        mark(ViewSide - y, y);
+}
+
 CursorImage CurrentCursor()
 {
     xcb_connection_t* c = xcb_connect(Server().Display().c_str(), nullptr);

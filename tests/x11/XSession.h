@@ -19,6 +19,13 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
+// The zoom view in the window, in pixels, and the pen of the cross drawn over it.
+constexpr int ViewLeft = 76, ViewTop = 6, ViewSide = 58;
+constexpr Rgb CrossPen{255, 168, 88};
+// Draws the view's cross over an expected picture of the view, as the view does: pen OR NOT what lies
+// under it, the end points left out.
+void MarkCross(std::vector<Rgb>& view);
+
 class XServer {
 public:
     XServer(int width, int height, int depth = 24);

@@ -19,10 +19,6 @@ using namespace xtest;
 
 namespace {
 
-constexpr at::Pt CurrentSwatch{35, 43}; // the swatch that keeps the colour of the last pick
-constexpr int ViewLeft = 76, ViewTop = 6, ViewSide = 58;
-constexpr Rgb CrossPen{255, 168, 88};
-
 // The root as painted, kept beside the real one so the tests know every pixel without reading it.
 class Scene {
 public:
@@ -61,7 +57,6 @@ std::string Hex(Rgb c)
     std::snprintf(s, sizeof s, "#%02X%02X%02X", c.r & 0xFF, c.g & 0xFF, c.b & 0xFF);
     return s;
 }
-
 
 bool WindowAt(const Program& app, int x, int y)
 {
@@ -142,14 +137,7 @@ std::vector<Rgb> ExpectedView(const Scene& scene, int cx, int cy, int zfact)
     for (int y = 0; y < ViewSide; ++y)
         for (int x = 0; x < ViewSide; ++x)
             view[y * ViewSide + x] = scene.At(cx - zfact + x * side / ViewSide, cy - zfact + y * side / ViewSide);
-    const auto mark = [&view](int x, int y) {
-        Rgb& p = view[y * ViewSide + x];
-        p = {CrossPen.r | (~p.r & 0xFF), CrossPen.g | (~p.g & 0xFF), CrossPen.b | (~p.b & 0xFF)};
-    };
-    for (int i = 0; i < ViewSide; ++i)
-        mark(i, i);
-    for (int y = 1; y < ViewSide; ++y)
-        mark(ViewSide - y, y);
+    MarkCross(view);
     return view;
 }
 
@@ -226,7 +214,7 @@ TEST(Pick, EachMoveReadsThePixelUnderThePointerAndTheWindowFollowsItThenReturns)
         EXPECT_EQ(WindowPixelUntil(place.x, place.y, at::Preview, t.colour), t.colour);
         ButtonUp();
         EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
-        EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, CurrentSwatch, t.colour), t.colour);
+        EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, at::CurrentSwatch, t.colour), t.colour);
 
         EXPECT_EQ(CopyUntil(app, Decimal(t.colour)), Decimal(t.colour));
         app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
@@ -293,7 +281,7 @@ TEST(Pick, AfterTheReleaseTheReadoutAndBothSwatchesFollowTheScreenAtThePickedPoi
         scene.Paint(x, y, next);
         EXPECT_EQ(CopyUntil(app, Decimal(next)), Decimal(next));
         EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, at::Preview, next), next);
-        EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, CurrentSwatch, next), next);
+        EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, at::CurrentSwatch, next), next);
         EXPECT_TRUE(ViewShows(rest.x, rest.y, ExpectedView(scene, x, y, 10)));
     }
 }
