@@ -43,7 +43,8 @@ int main(int argc, char** argv)
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         QObject::connect(&tick, &QTimer::timeout, [connection, root] {
             std::free(xcb_get_image_reply(
-                connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 290, 290, 21, 21, ~0u), nullptr));
+                connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 290, 290, 21, 21, ~0u),
+                nullptr));
         });
         tick.start(200);
     }

@@ -297,7 +297,8 @@ void PrintWholeProgram(const wholeprogram::Figures& f, std::optional<double> rea
 {
     const double move = Median(f.moveMicros);
     if (read)
-        std::fprintf(out, "user-driven move / raw square read = %.2f (median %.0f us over %zu XTest moves; goal <= 4)\n",
+        std::fprintf(out,
+                     "user-driven move / raw square read = %.2f (median %.0f us over %zu XTest moves; goal <= 4)\n",
                      move / (*read * 1e6), move, f.moveMicros.size());
     std::fprintf(out, "program CPU per handled move = %.0f us (goal <= 100 us)\n", f.cpuPerMoveMicros);
     std::fprintf(out,
@@ -305,9 +306,10 @@ void PrintWholeProgram(const wholeprogram::Figures& f, std::optional<double> rea
                  "a bare Qt timer with one raw read: %.0f us, %.3f %%\n",
                  f.idleTickMicros, f.idleCoreShare * 100, f.bareTickMicros, f.bareTickMicros * 5e-4);
     const double start = Median(f.startMillis), bareStart = Median(f.bareStartMillis);
-    std::fprintf(out,
-                 "start-up to first frame / bare Qt window = %.2f (medians %.1f ms and %.1f ms over %zu starts; goal <= 1.3)\n",
-                 start / bareStart, start, bareStart, f.startMillis.size());
+    std::fprintf(
+        out,
+        "start-up to first frame / bare Qt window = %.2f (medians %.1f ms and %.1f ms over %zu starts; goal <= 1.3)\n",
+        start / bareStart, start, bareStart, f.startMillis.size());
     const double rss = Median(f.residentKib), bareRss = Median(f.bareResidentKib);
     std::fprintf(out, "resident memory once idle / bare Qt window = %.2f (%.1f MiB and %.1f MiB; goal <= 1.15)\n",
                  rss / bareRss, rss / 1024, bareRss / 1024);
@@ -326,8 +328,8 @@ void PrintRatios(const RecordingReporter& reporter, std::FILE* out)
             std::fprintf(out, "pick move / raw square read: not measured for %d x %d (ZFact %d)\n", side, side, zfact);
             continue;
         }
-        std::fprintf(out, "pick move / raw square read = %.2f (%d x %d, ZFact %d; goal <= 2.5", *move / *read, side, side,
-                     zfact);
+        std::fprintf(out, "pick move / raw square read = %.2f (%d x %d, ZFact %d; goal <= 2.5", *move / *read, side,
+                     side, zfact);
         if (query)
             std::fprintf(out, "; a pointer query would add %.2f", *query / *read);
         std::fprintf(out, ")\n");
@@ -422,7 +424,8 @@ int main(int argc, char** argv)
                     std::string error;
                     if (wholeprogram::Measure(bench.connection, {bench.points[0].x, bench.points[0].y},
                                               {bench.points[1].x, bench.points[1].y}, folder, figures, error)) {
-                        PrintWholeProgram(figures, reporter.Mean("BM_RawSquareRead", "zfact:10"), table ? stdout : stderr);
+                        PrintWholeProgram(figures, reporter.Mean("BM_RawSquareRead", "zfact:10"),
+                                          table ? stdout : stderr);
                     } else {
                         std::cerr << "pick_bench: " << error << "\n";
                         status = 1;

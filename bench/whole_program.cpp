@@ -61,11 +61,11 @@ bool WaitEvent(const X& x, int milliseconds, const std::function<bool(const xcb_
 
 std::uint32_t PixelAt(const X& x, int px, int py)
 {
-    xcb_get_image_reply_t* r = xcb_get_image_reply(
-        x.c,
-        xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root, static_cast<std::int16_t>(px),
-                      static_cast<std::int16_t>(py), 1, 1, ~0u),
-        nullptr);
+    xcb_get_image_reply_t* r =
+        xcb_get_image_reply(x.c,
+                            xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root, static_cast<std::int16_t>(px),
+                                          static_cast<std::int16_t>(py), 1, 1, ~0u),
+                            nullptr);
     std::uint32_t p = 0;
     if (r && xcb_get_image_data_length(r) >= 4)
         std::memcpy(&p, xcb_get_image_data(r), 4);
@@ -182,8 +182,8 @@ public:
     // Sleeps until this long after the launch.
     void Until(double seconds) const
     {
-        std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<double>(seconds)));
+        std::this_thread::sleep_until(
+            start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
     }
     pid_t Pid() const { return pid_; }
     xcb_window_t Window() const { return window_; }
@@ -199,8 +199,8 @@ private:
 
 } // namespace
 
-bool Measure(xcb_connection_t* connection, const Point& a, const Point& b, const std::string& configHome,
-             Figures& f, std::string& error)
+bool Measure(xcb_connection_t* connection, const Point& a, const Point& b, const std::string& configHome, Figures& f,
+             std::string& error)
 {
     X x{connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root};
     const std::uint32_t rootValues[] = {Backdrop, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
@@ -293,9 +293,8 @@ bool Measure(xcb_connection_t* connection, const Point& a, const Point& b, const
     }
     f.cpuPerMoveMicros = (CpuSeconds(program.Pid()) - cpu0) * 1e6 / Moves;
     FakeInput(x, XCB_BUTTON_RELEASE, 1);
-    if (!WaitEvent(x, 5000, [&](const xcb_generic_event_t& e) {
-            return ConfiguredTo(e, program.Window(), home.x, home.y);
-        })) {
+    if (!WaitEvent(x, 5000,
+                   [&](const xcb_generic_event_t& e) { return ConfiguredTo(e, program.Window(), home.x, home.y); })) {
         error = "the release did not put the window back";
         return false;
     }

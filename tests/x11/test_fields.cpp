@@ -10,7 +10,7 @@
 using namespace xtest;
 
 namespace {
-constexpr at::Pt RedField{35, 60};       // tR, the whole colour code wide in hexadecimal mode
+constexpr at::Pt RedField{35, 60};         // tR, the whole colour code wide in hexadecimal mode
 constexpr at::Pt CompactBackground{40, 3}; // the title strip of the compact layout
 } // namespace
 

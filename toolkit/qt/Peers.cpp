@@ -161,8 +161,9 @@ QPixmap PixmapFor(const PictureRef& picture)
         return {};
     auto it = cache.find(picture->Name);
     if (it == cache.end())
-        it = cache.emplace(picture->Name, QPixmap::fromImage(LoadPng(QStringLiteral(":/resources/%1.png").arg(
-                                              Latin1(picture->Name)))))
+        it = cache
+                 .emplace(picture->Name,
+                          QPixmap::fromImage(LoadPng(QStringLiteral(":/resources/%1.png").arg(Latin1(picture->Name)))))
                  .first;
     return it->second;
 }
@@ -281,7 +282,7 @@ void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
 
 PictureWidget::PictureWidget(PictureBox& box, QWidget* parent) : PointerWidget(box, parent), box_(box)
 {
-    setFocusPolicy(Qt::ClickFocus); // a press takes the caret from a value field, so the keys go to the window
+    setFocusPolicy(Qt::ClickFocus);        // a press takes the caret from a value field, so the keys go to the window
     setAttribute(Qt::WA_OpaquePaintEvent); // it paints its whole rectangle: the window need not paint under it
 }
 
@@ -392,8 +393,8 @@ void FormWidget::moveEvent(QMoveEvent* event)
 
 bool FormWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
-    if (FormPeer* peer = PeerOf(form_);
-        peer && eventType == "xcb_generic_event_t" && peer->Moves().Swallow(message, static_cast<std::uint32_t>(winId())))
+    if (FormPeer* peer = PeerOf(form_); peer && eventType == "xcb_generic_event_t" &&
+                                        peer->Moves().Swallow(message, static_cast<std::uint32_t>(winId())))
         return true;
     return PointerWidget::nativeEvent(eventType, message, result);
 }

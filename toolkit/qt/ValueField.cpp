@@ -64,7 +64,8 @@ private:
     static std::optional<GlyphStrip> Load()
     {
         GlyphStrip s;
-        s.glyphs_ = LoadPng(QStringLiteral(":/resources/glyphs.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        s.glyphs_ =
+            LoadPng(QStringLiteral(":/resources/glyphs.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (s.glyphs_.isNull())
             return std::nullopt;
         s.font_ = s.glyphs_.text(QStringLiteral("Font"));
@@ -211,7 +212,7 @@ private:
         edit_->setTextMargins(0, 0, 0, 0);
         edit_->setContentsMargins(0, 0, 0, 0);
         edit_->setFocusPolicy(Qt::ClickFocus); // no caret blinking in a field the user has not chosen
-        edit_->unsetCursor();                   // the field's pointer, not the line edit's own
+        edit_->unsetCursor();                  // the field's pointer, not the line edit's own
         StyleEdit();
         edit_->setText(Latin1(box_.Text));
         QObject::connect(edit_, &QLineEdit::textEdited,
