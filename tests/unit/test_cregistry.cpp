@@ -1,6 +1,8 @@
 // CRegistry over the real file-backed registry in a temporary configuration folder.
 #include "settings/CRegistry.h"
 
+#include "tests/common/Raised.h"
+
 #include "ConfigHome.h"
 #include "toolkit/Error.h"
 #include "toolkit/Win32.h"
@@ -14,17 +16,6 @@
 namespace {
 
 const std::int32_t kRegistryError = static_cast<std::int32_t>(0x80040002u);
-
-toolkit::RaisedError Raised(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const toolkit::RaisedError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return {};
-}
 
 // What the store holds for a value, read past CRegistry.
 std::string StoredBytes(HKEY key, const char* name)

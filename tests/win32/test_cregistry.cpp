@@ -1,6 +1,8 @@
 // CRegistry on the real registry calls of the system (run under Wine, in a prefix of its own).
 #include "settings/CRegistry.h"
 
+#include "tests/common/Raised.h"
+
 #include "toolkit/Error.h"
 #include "toolkit/Win32.h"
 
@@ -12,17 +14,6 @@
 namespace {
 
 constexpr DWORD kRegDword = 4;
-
-toolkit::RaisedError Raised(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const toolkit::RaisedError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return {};
-}
 
 // Each test its own key, so the tests do not see each other's values.
 std::string KeyFor(const char* test) { return std::string("\\Software\\Norvane\\SwatchlyTests\\") + test; }
