@@ -17,6 +17,14 @@ void DrawLine(Surface& surface, int x1, int y1, int x2, int y2, COLORREF pen, in
 // Nearest-pixel stretch: each source pixel becomes a solid block.
 void Stretch(const COLORREF* source, int sourceWidth, int sourceHeight, Surface& target, int x, int y, int w, int h);
 
+// The screen contexts a backend's GetDC handed out and its ReleaseDC has not yet taken back.
+void HoldScreenContext(HDC dc);
+bool IsScreenContext(HDC dc);
+// False when the context was no screen context still held.
+bool DropScreenContext(HDC dc);
+// Counts one read of the screen, however large.
+void CountScreenRead();
+
 // Figures for tests and benchmarks: screen contexts held, and reads of the screen.
 int LiveScreenContexts();
 long ScreenReads();

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_set>
 #include <vector>
 
 struct ToolkitDeviceContext {
@@ -23,14 +22,7 @@ struct ToolkitDeviceContext {
 namespace toolkit::gdi {
 
 namespace {
-std::unordered_set<HDC>& ScreenContexts()
-{
-    static std::unordered_set<HDC> contexts;
-    return contexts;
-}
-long screenReads = 0;
-
-bool IsScreen(HDC dc) { return dc && ScreenContexts().count(dc) != 0; }
+bool IsScreen(HDC dc) { return IsScreenContext(dc); }
 
 COLORREF Apply(COLORREF dest, COLORREF pen, int drawMode)
 {
@@ -61,7 +53,7 @@ void ReadScreen(HDC dc, int x, int y, int w, int h)
     dc->cacheW = static_cast<int>(x1 - x0);
     dc->cacheH = static_cast<int>(y1 - y0);
     dc->cache.resize(static_cast<std::size_t>(dc->cacheW) * dc->cacheH);
-    ++screenReads;
+    CountScreenRead();
     // GetPixel answers off-screen points itself, and reads for itself what could not be read here.
     dc->cached = screen.Read(dc->cacheX, dc->cacheY, dc->cacheW, dc->cacheH, dc->cache.data());
 }
@@ -154,9 +146,6 @@ void Stretch(const COLORREF* source, int sw, int sh, Surface& t, int x, int y, i
     }
 }
 
-int LiveScreenContexts() { return static_cast<int>(ScreenContexts().size()); }
-long ScreenReads() { return screenReads; }
-
 } // namespace toolkit::gdi
 
 using namespace toolkit;
@@ -166,15 +155,14 @@ HDC GetDC(HWND hWnd)
     if (hWnd != nullptr)
         return nullptr; // only the whole screen is asked for
     auto* dc = new ToolkitDeviceContext;
-    gdi::ScreenContexts().insert(dc);
+    gdi::HoldScreenContext(dc);
     return dc;
 }
 
 int ReleaseDC(HWND, HDC hDC)
 {
-    if (!gdi::IsScreen(hDC))
+    if (!gdi::DropScreenContext(hDC))
         return 0;
-    gdi::ScreenContexts().erase(hDC);
     delete hDC;
     return 1;
 }
@@ -189,7 +177,7 @@ COLORREF GetPixel(HDC hdc, int x, int y)
             x < hdc->cacheX + hdc->cacheW && y < hdc->cacheY + hdc->cacheH)
             return hdc->cache[static_cast<std::size_t>(y - hdc->cacheY) * hdc->cacheW + (x - hdc->cacheX)];
         COLORREF value = 0;
-        ++gdi::screenReads;
+        gdi::CountScreenRead();
         return screen.Read(x, y, 1, 1, &value) ? value : CLR_INVALID;
     }
     if (hdc && hdc->kind == ToolkitDeviceContext::Kind::Surface) {

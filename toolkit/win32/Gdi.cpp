@@ -10,7 +10,6 @@
 #include "toolkit/win32/Sys.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 using namespace toolkit;
 namespace sys = toolkit::win32::sys;
@@ -27,15 +26,7 @@ struct ToolkitDeviceContext {
 };
 
 namespace {
-std::unordered_set<HDC>& ScreenContexts()
-{
-    static std::unordered_set<HDC> contexts;
-    return contexts;
-}
-
-long screenReads = 0;
-
-bool IsScreen(HDC dc) { return dc && ScreenContexts().count(dc) != 0; }
+bool IsScreen(HDC dc) { return gdi::IsScreenContext(dc); }
 
 bool OnScreen(int x, int y)
 {
@@ -50,7 +41,7 @@ sys::Handle Source(HDC dc, int& x, int& y, int w, int h)
         // One read serves the stretch and the pixel read after it.
         if (!dc->squareRead || dc->squareSerial != EventSerial() || dc->squareX != x || dc->squareY != y ||
             dc->square.w != w || dc->square.h != h) {
-            ++screenReads;
+            gdi::CountScreenRead();
             if (!sys::MakeImage(dc->square, w, h) || !sys::CopyScreen(dc->square, dc->system, x, y))
                 return nullptr;
             dc->squareX = x;
@@ -81,9 +72,6 @@ HDC SurfaceContext(PictureBox& box)
 
 void ForgetSurface(HDC dc) { delete dc; }
 
-int LiveScreenContexts() { return static_cast<int>(ScreenContexts().size()); }
-long ScreenReads() { return screenReads; }
-
 void BoxLine(PictureBox& box, int x1, int y1, int x2, int y2)
 {
     if (sys::Image* image = win32::BoxImage(box)) {
@@ -103,15 +91,14 @@ HDC GetDC(HWND hWnd)
         return nullptr;
     auto* dc = new ToolkitDeviceContext;
     dc->system = system;
-    ScreenContexts().insert(dc);
+    gdi::HoldScreenContext(dc);
     return dc;
 }
 
 int ReleaseDC(HWND, HDC hDC)
 {
-    if (!IsScreen(hDC))
+    if (!gdi::DropScreenContext(hDC))
         return 0;
-    ScreenContexts().erase(hDC);
     sys::FreeImage(hDC->square);
     sys::ReleaseScreenContext(hDC->system);
     delete hDC;
@@ -127,7 +114,7 @@ COLORREF GetPixel(HDC hdc, int x, int y)
         if (hdc->squareRead && hdc->squareSerial == EventSerial() && sx >= 0 && sy >= 0 && sx < hdc->square.w &&
             sy < hdc->square.h)
             return sys::ImagePixel(hdc->square, sx, sy);
-        ++screenReads;
+        gdi::CountScreenRead();
         return sys::Pixel(hdc->system, x, y);
     }
     if (hdc && hdc->kind == ToolkitDeviceContext::Kind::Box)
