@@ -29,14 +29,8 @@ set(CPACK_STRIP_FILES OFF)
 # The last page offers to start it.
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN swatchly.exe)
 # The installer's own version information, in the four numbers Windows reads.
-set(numbers ${PROJECT_VERSION_MAJOR})
-foreach(part MINOR PATCH TWEAK)
-  if(PROJECT_VERSION_${part} STREQUAL "")
-    string(APPEND numbers .0)
-  else()
-    string(APPEND numbers .${PROJECT_VERSION_${part}})
-  endif()
-endforeach()
+# The same four numbers as the program's own (cmake/Windows.cmake).
+set(numbers ${PROJECT_VERSION_MAJOR}.${SWATCHLY_VERSION_MINOR}.${SWATCHLY_VERSION_PATCH}.0)
 string(JOIN "\n" CPACK_NSIS_DEFINES
   "VIProductVersion ${numbers}"
   "VIAddVersionKey ProductName Swatchly"

@@ -11,7 +11,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES
     "${WINDOWS_PACKAGES[@]}" "${WINE_PACKAGES[@]}"
 # The Windows program and its unit tests, cross-built; the suite runs them under Wine.
 "$root/scripts/build-windows.sh"
-cmake -S "$root" -B "$root/build" -DSWATCHLY_WINE_TESTS=ON >/dev/null
+cmake -S "$root" -B "$root/build" -DSWATCHLY_WINE_TESTS=ON -DSWATCHLY_PACKAGE_TESTS=ON >/dev/null
 build_swatchly "$root"
 # The settings file's parser is fuzzed for a minute beside the suite; its result is awaited at the end.
 "$root/scripts/fuzz.sh" 60 &

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package installed, started from its menu entry's command as the desktop starts it, and
-# removed again: every file it installed goes, the user's settings stay.
+# removed again: every file it installed goes, and no script of the package's runs at the removal that
+# could reach the user's settings.
 . "$(dirname "$0")/lib.sh"
 deb=$dist/swatchly_${SWATCHLY_VERSION}_amd64.deb
 [ -f "$deb" ] || fail "no $deb"
@@ -67,8 +68,12 @@ settings=$home/.config/swatchly/registry.reg
 for f in "${files[@]}"; do
     [ ! -e "$root/$f" ] || fail "left behind: /$f"
 done
-[ -s "$settings" ] || fail "the removal took the user's settings"
+# Without a maintainer script a removal takes only the package's own files, never what lies in a home.
+dpkg-deb -e "$deb" "$tmp/control" || fail "dpkg-deb -e could not read the package's control files"
+for script in prerm postrm; do
+    [ ! -e "$tmp/control/$script" ] || fail "the package has a $script, which may reach the user's files"
+done
 "${dpkg[@]}" --purge swatchly >/dev/null 2>&1
 [ -z "$root" ] || [ -z "$(find "$root" -type f -not -path "$root/var/lib/dpkg/*")" ] ||
     fail "left behind in the private root: $(find "$root" -type f -not -path "$root/var/lib/dpkg/*")"
-echo "removed: none of its ${#files[@]} files is left, the settings stay"
+echo "removed: none of its ${#files[@]} files is left, and no removal script runs"
