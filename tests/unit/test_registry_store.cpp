@@ -378,9 +378,11 @@ TEST(FileRegistry, CreateFailsWhenTheStoreCannotBeWrittenAndTouchesNothing)
         SCOPED_TRACE("the folder's path is a regular file");
         ConfigHome home;
         ConfigHome::Write(home.StoreDir(), "mine");
+        testing::internal::CaptureStderr();
         HKEY key = nullptr;
         EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSwatchly, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
                   ERROR_ACCESS_DENIED);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be saved"), std::string::npos) << "says why";
         EXPECT_EQ(key, nullptr);
         EXPECT_EQ(ConfigHome::Read(home.StoreDir()), "mine");
     }

@@ -370,10 +370,14 @@ LONG SaveStore(const StorePaths& paths, const Tree& keys)
 bool StoreWritable(const StorePaths& paths)
 {
     struct stat st {};
-    if (stat(paths.Dir.c_str(), &st) != 0)
-        return errno == ENOENT; // the first write creates it, or says why not
-    if (!S_ISDIR(st.st_mode))
+    const int found = stat(paths.Dir.c_str(), &st) == 0 ? 0 : errno;
+    if (found == ENOENT)
+        return true; // the first write creates it, or says why not
+    if (found != 0 || !S_ISDIR(st.st_mode)) {
+        ReportOnce("swatchly: the settings in " + paths.File + " cannot be saved (their folder: " +
+                   std::strerror(found != 0 ? found : ENOTDIR) + "); changes will not be kept");
         return false;
+    }
     // The replacement is made beside the file it replaces, wherever a link puts that.
     const std::string target = Target(paths.File);
     const std::string dir = Parent(target);

@@ -29,7 +29,7 @@ public:
     StoreLock& operator=(const StoreLock&) = delete;
     ~StoreLock();
 
-    // Each waits a second at most for another holder, and never for a signal.
+    // Reading waits a second at most for another holder, writing three; neither waits on a signal.
     // For reading: takes the lock where it can; a folder that is missing or cannot be written
     // cannot hold a writer either, and a holder that does not let go is said once and read past.
     void AcquireForReading(const StorePaths& paths);
