@@ -2,9 +2,9 @@
 // does a drag by its background. Qt answers each move's ConfigureNotify by asking the server again
 // where the window is and recomputing its frame, four round trips a move. Held moves go to the server
 // at once on Qt's own connection, and Qt does not hear of them: for the length of the gesture Qt's
-// connection stops asking for the window's structure events, so the server sends none (one that was
-// on its way already is kept from Qt), and Qt's idea of the window's place is put right once, when
-// the last button comes up.
+// connection stops asking for the window's structure events, so the server sends none, and Qt's idea
+// of the window's place is put right once, when the last button comes up. The moves sent are also
+// remembered and their notices kept from Qt, in case the events could not be muted.
 #pragma once
 
 #include <QPoint>

@@ -36,10 +36,7 @@ void FormWidget::keyPressEvent(QKeyEvent* event)
         PointerWidget::keyPressEvent(event);
         return;
     }
-    const Qt::KeyboardModifiers m = event->modifiers();
-    const auto shift = static_cast<std::int16_t>(((m & Qt::ShiftModifier) ? vbShiftMask : 0) |
-                                                 ((m & Qt::ControlModifier) ? vbCtrlMask : 0) |
-                                                 ((m & Qt::AltModifier) ? vbAltMask : 0));
+    const std::int16_t shift = ShiftCode(event->modifiers());
     event->accept();
     Dispatch([&] { form_.KeyDown(code, shift); });
 }

@@ -58,14 +58,6 @@ std::int16_t ButtonsCode(Qt::MouseButtons b)
                                      ((b & Qt::MiddleButton) ? 4 : 0));
 }
 
-std::int16_t ShiftCode(Qt::KeyboardModifiers m)
-{
-    return static_cast<std::int16_t>(((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
-                                     ((m & Qt::AltModifier) ? 4 : 0));
-}
-
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-
 class TimerPeer final : public Peer {
 public:
     explicit TimerPeer(Timer& timer) : timer_(timer)
@@ -136,6 +128,15 @@ private:
     QWidget* form_;
 };
 } // namespace
+
+std::int16_t ShiftCode(Qt::KeyboardModifiers m)
+{
+    return static_cast<std::int16_t>(((m & Qt::ShiftModifier) ? vbShiftMask : 0) |
+                                     ((m & Qt::ControlModifier) ? vbCtrlMask : 0) |
+                                     ((m & Qt::AltModifier) ? vbAltMask : 0));
+}
+
+QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 QColor ColourOf(COLORREF c)
 {
@@ -297,7 +298,7 @@ bool PictureWidget::TakeDrawing()
     }
     const Surface& s = box_.Drawing();
     // A still screen gives the same drawing tick after tick: nothing to convert, nothing to repaint.
-    if (!frame_.isNull() && s.Pixels == shown_)
+    if (!frame_.isNull() && frame_.size() == QSize(s.Width, s.Height) && s.Pixels == shown_)
         return false;
     shown_ = s.Pixels;
     if (next_.width() != s.Width || next_.height() != s.Height)

@@ -23,6 +23,10 @@ QPixmap PixmapFor(const PictureRef& picture);
 void ReleaseResources();
 QCursor CursorFor(const Control& control);
 QColor ColourOf(COLORREF colour);
+// The Shift argument of pointer and key events, from Qt's modifiers.
+std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers);
+// The program's text is in its ANSI code page, Latin-1 here.
+QString Latin1(const std::string& text);
 int FontPixels(float points);
 
 // Shared by every widget peer: geometry, visibility, tooltip and pointer.

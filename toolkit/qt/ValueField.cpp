@@ -16,8 +16,6 @@ namespace toolkit::qt {
 
 namespace {
 
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-
 // The strip and what the generator measured: each character's advance, the pairs that kern, and the
 // font's vertical metrics, in the strip's pixels.
 class GlyphStrip {

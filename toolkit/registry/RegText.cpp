@@ -245,6 +245,14 @@ bool HasDescendant(const Tree& tree, std::string_view folded)
 
 bool IsRootPath(std::string_view path) { return path.find('\\') == std::string_view::npos; }
 
+// A key without values that another key implies, or a root key, is no key of its own: it is neither
+// kept from a read nor written. The reader and the writer agree on this, so a store reads back as
+// itself.
+bool Implied(const Tree& tree, std::string_view folded, const Key& key)
+{
+    return key.Values().empty() && (IsRootPath(folded) || HasDescendant(tree, folded));
+}
+
 // Parsing: one line at a time; a hex list may go on over lines ending in a backslash.
 class Parser {
 public:
@@ -275,9 +283,8 @@ public:
                 return Fail(index_, "unrecognised line");
             }
         }
-        // A key without values that another key implies, or a root key, is no key of its own.
         for (auto it = outcome_.Keys.begin(); it != outcome_.Keys.end();) {
-            if (it->second.Values().empty() && (IsRootPath(it->first) || HasDescendant(outcome_.Keys, it->first)))
+            if (Implied(outcome_.Keys, it->first, it->second))
                 it = outcome_.Keys.erase(it);
             else
                 ++it;
@@ -673,8 +680,7 @@ std::string FormatText(const Tree& tree)
     std::string out(kHeader);
     out += "\n\n";
     for (const auto& [folded, key] : tree) {
-        // A key without values is implied by its descendants; a root key always exists.
-        if (key.Values().empty() && (IsRootPath(folded) || HasDescendant(tree, folded)))
+        if (Implied(tree, folded, key))
             continue;
         out.push_back('[');
         out += key.Path;
