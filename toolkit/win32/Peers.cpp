@@ -50,8 +50,7 @@ public:
         if (what & (ChangeToolTip | ChangeGeometry | ChangeVisible)) {
             const sys::Box box = FormPeer::BoxOf(c);
             const std::string tip = c.Visible != False ? c.ToolTipText.Get() : std::string();
-            if (tip != tip_ ||
-                (!tip.empty() && (box.x != box_.x || box.y != box_.y || box.w != box_.w || box.h != box_.h))) {
+            if (tip != tip_ || (!tip.empty() && box != box_)) {
                 sys::SetTip(form_.WindowOf(c), form_.TipId(c), &box, tip);
                 tip_ = tip;
                 box_ = box;
@@ -92,8 +91,7 @@ public:
             return;
         const sys::Box now = Extent(c);
         sys::Invalidate(window, &now);
-        if (painted_.w > 0 &&
-            (painted_.x != now.x || painted_.y != now.y || painted_.w != now.w || painted_.h != now.h))
+        if (painted_.w > 0 && painted_ != now)
             sys::Invalidate(window, &painted_);
         painted_ = now;
     }
@@ -203,8 +201,7 @@ public:
             const sys::Box field = FormPeer::BoxOf(box_);
             sys::Place(window_, sys::Box{field.x, field.y + TextTop, field.w, std::max(1, field.h - TextTop)});
             sys::Invalidate(parent_, &field);
-            if (shownField_.w > 0 && (shownField_.x != field.x || shownField_.y != field.y ||
-                                      shownField_.w != field.w || shownField_.h != field.h))
+            if (shownField_.w > 0 && shownField_ != field)
                 sys::Invalidate(parent_, &shownField_);
             shownField_ = field;
         }

@@ -252,7 +252,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             ScreenToClient(hwnd, &p);
             Handle cursor = nullptr;
             Guarded([&] { cursor = client->OnCursor(p.x, p.y); });
-            ::SetCursor(cursor ? static_cast<HCURSOR>(cursor) : LoadCursorA(nullptr, IDC_ARROW));
+            SetCursor(cursor);
             return TRUE;
         }
         break;
@@ -361,10 +361,18 @@ void Start()
     HMODULE user32 = GetModuleHandleA("user32.dll");
     using SetContext = BOOL(WINAPI*)(HANDLE);
     using SetAware = BOOL(WINAPI*)();
+    using SetAwareness = HRESULT(WINAPI*)(int);
     bool aware = false;
     if (auto set = reinterpret_cast<SetContext>(
             reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext"))))
         aware = set(reinterpret_cast<HANDLE>(-4)) || set(reinterpret_cast<HANDLE>(-3)); // per monitor, v2 or v1
+    // Before that call (8.1 and the first Windows 10 releases), per monitor through the shell's scaling
+    // library; the older call knows only the primary monitor's scaling.
+    if (!aware)
+        if (HMODULE shcore = LoadLibraryA("shcore.dll"))
+            if (auto set = reinterpret_cast<SetAwareness>(
+                    reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness"))))
+                aware = set(2) == S_OK; // per monitor
     if (!aware)
         if (auto set =
                 reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware"))))
@@ -412,9 +420,10 @@ Handle CreateForm(Client* client, const std::string& title, const std::string& i
     HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, FormClass, title.c_str(), WS_POPUP | WS_CLIPCHILDREN,
                                 0, 0, 1, 1, nullptr, nullptr, Instance(), state);
     if (LPCSTR id = Resource(icon)) {
-        auto big = LoadImageA(Instance(), id, IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0);
-        auto small =
-            LoadImageA(Instance(), id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0);
+        auto big = LoadImageA(Instance(), id, IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                              LR_SHARED); // the system's to free
+        auto small = LoadImageA(Instance(), id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                GetSystemMetrics(SM_CYSMICON), LR_SHARED);
         if (big)
             SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
         if (small)
@@ -608,8 +617,9 @@ bool SetWindowPlace(Handle window, std::intptr_t insertAfter, int x, int y, int 
 }
 
 namespace {
-BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
-{
+// Runs inside the system's enumeration, so nothing may unwind from here.
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) noexcept
+try {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (GetMonitorInfoA(monitor, &info)) {
@@ -622,6 +632,8 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
             list.push_back(box);
     }
     return TRUE;
+} catch (...) {
+    return FALSE;
 }
 } // namespace
 

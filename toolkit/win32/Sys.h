@@ -14,6 +14,7 @@ using Colour = std::uint32_t; // 0x00BBGGRR
 
 struct Box {
     int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Box&) const = default;
 };
 
 // A 32-bit picture in memory with a context of its own: what a picture box's drawing goes into, and
