@@ -11,6 +11,12 @@
 
 namespace toolkit::backend {
 
+// Twips to whole pixels, rounded as every control's rectangle is.
+int Px(float twips);
+// A font's size in pixels: points at 96 dots per inch whatever the display claims, so the fields fit
+// the skin and look alike on every backend.
+int FontPixels(float points);
+
 // The screen the program samples, in device pixels.
 class ScreenSource {
 public:

@@ -8,8 +8,13 @@
 
 namespace toolkit {
 
+namespace backend {
+int Px(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+int FontPixels(float points) { return std::max(1, static_cast<int>(std::lround(points * 96.0f / 72.0f))); }
+} // namespace backend
+
 namespace {
-int ToPixels(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+using backend::Px;
 std::vector<Form*>& LiveForms()
 {
     static std::vector<Form*> forms;
@@ -26,10 +31,10 @@ void Control::Notify(unsigned what)
         peer_->Changed(*this, what);
 }
 
-int Control::PixelLeft() const { return ToPixels(Left); }
-int Control::PixelTop() const { return ToPixels(Top); }
-int Control::PixelWidth() const { return ToPixels(Width); }
-int Control::PixelHeight() const { return ToPixels(Height); }
+int Control::PixelLeft() const { return Px(Left); }
+int Control::PixelTop() const { return Px(Top); }
+int Control::PixelWidth() const { return Px(Width); }
+int Control::PixelHeight() const { return Px(Height); }
 
 PictureBox::PictureBox(std::string name, int index) : Control(Kind::PictureBox, std::move(name), index) {}
 PictureBox::~PictureBox() { gdi::ForgetSurface(dc_); }
@@ -147,7 +152,7 @@ float ScreenTop() { return Twips(Primary().y); }
 
 bool OnSomeScreen(float left, float top, float width, float height)
 {
-    const int x = ToPixels(left), y = ToPixels(top), w = ToPixels(width), h = ToPixels(height);
+    const int x = Px(left), y = Px(top), w = Px(width), h = Px(height);
     for (const backend::ScreenSource::Rect& m : backend::Screen().Monitors())
         if (x < m.x + m.width && x + w > m.x && y < m.y + m.height && y + h > m.y)
             return true;

@@ -17,7 +17,7 @@ Control* caret = nullptr;
 bool keyboardTaken = false;
 bool movePending = false;
 
-int Px(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+using backend::Px;
 
 class Source final : public backend::ScreenSource {
 public:

@@ -24,7 +24,7 @@ std::map<Form*, FormPeer*>& FormPeers()
     return peers;
 }
 
-int Px(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+using backend::Px;
 
 std::map<std::string, QPixmap>& PixmapCache()
 {
@@ -142,9 +142,6 @@ QColor ColourOf(COLORREF c)
 {
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
-
-// Points are taken at 96 dots per inch whatever the display claims, so the captions fit the skin.
-int FontPixels(float points) { return std::max(1, static_cast<int>(std::lround(points * 96.0f / 72.0f))); }
 
 QImage LoadPng(const QString& path)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "toolkit/Controls.h"
+#include "toolkit/core/Backend.h"
 #include "toolkit/qt/HeldMoves.h"
 
 #include <QCursor>
@@ -27,7 +28,7 @@ QColor ColourOf(COLORREF colour);
 std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers);
 // The program's text is in its ANSI code page, Latin-1 here.
 QString Latin1(const std::string& text);
-int FontPixels(float points);
+using backend::FontPixels;
 
 // Shared by every widget peer: geometry, visibility, tooltip and pointer.
 class WidgetPeer : public Peer {

@@ -21,10 +21,8 @@ std::map<Form*, FormPeer*>& FormPeers()
     return peers;
 }
 
-int Px(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
-
-// Points are taken at 96 dots per inch whatever the display claims, as on Linux, so the fields look alike.
-int FontPixels(float points) { return std::max(1, static_cast<int>(std::lround(points * 96.0f / 72.0f))); }
+using backend::FontPixels;
+using backend::Px;
 
 bool Inside(const sys::Box& b, int x, int y) { return x >= b.x && y >= b.y && x < b.x + b.w && y < b.y + b.h; }
 
