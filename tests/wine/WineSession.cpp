@@ -161,19 +161,9 @@ WineProgram::~WineProgram()
     }
 }
 
-xtest::Geometry WineProgram::WindowGeometry() const
-{
-    const std::string out = Sh("xdotool getwindowgeometry --shell " + window_);
-    xtest::Geometry g;
-    std::sscanf(out.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.width, &g.height);
-    return g;
-}
+xtest::Geometry WineProgram::WindowGeometry() const { return xtest::GeometryOf(window_); }
 
-void WineProgram::ClickAt(int x, int y) const
-{
-    const xtest::Geometry g = WindowGeometry();
-    Sh("xdotool mousemove " + std::to_string(g.x + x) + " " + std::to_string(g.y + y) + " click 1");
-}
+void WineProgram::ClickAt(int x, int y) const { xtest::ClickIn(window_, x, y); }
 
 bool WineProgram::Running()
 {

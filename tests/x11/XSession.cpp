@@ -289,20 +289,33 @@ Program::~Program()
     std::filesystem::remove_all(stderrDir_);
 }
 
-Geometry Program::WindowGeometry() const
+Geometry GeometryOf(const std::string& window)
 {
-    const std::string out = Sh("xdotool getwindowgeometry --shell " + window_);
+    const std::string out = Sh("xdotool getwindowgeometry --shell " + window);
     Geometry g;
     std::sscanf(out.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.width, &g.height);
     return g;
 }
 
-void Program::ClickAt(int x, int y, int button) const
+void ClickIn(const std::string& window, int x, int y, int button)
 {
-    const Geometry g = WindowGeometry();
+    const Geometry g = GeometryOf(window);
     Sh("xdotool mousemove " + std::to_string(g.x + x) + " " + std::to_string(g.y + y) + " click " +
        std::to_string(button));
 }
+
+std::uint32_t Intern(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
+}
+
+Geometry Program::WindowGeometry() const { return GeometryOf(window_); }
+
+void Program::ClickAt(int x, int y, int button) const { ClickIn(window_, x, y, button); }
 
 bool Program::Running()
 {
@@ -355,19 +368,12 @@ void Program::RequestClose() const
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         throw std::runtime_error("cannot connect to the test X server");
-    auto intern = [c](const char* name) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        std::free(r);
-        return atom;
-    };
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = static_cast<xcb_window_t>(std::stoul(window_));
-    message.type = intern("WM_PROTOCOLS");
-    message.data.data32[0] = intern("WM_DELETE_WINDOW");
+    message.type = Intern(c, "WM_PROTOCOLS");
+    message.data.data32[0] = Intern(c, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     // A round trip first: the server may drop what a client sent just before it went away.

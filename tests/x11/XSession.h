@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct xcb_connection_t;
+
 namespace xtest {
 
 struct Rgb {
@@ -74,6 +76,12 @@ void ButtonUp(int button = 1);
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
+// Where a window (by its id) lies on the screen, and a click at a point of it, in pixels from its
+// top-left corner: for the Linux and the Windows program alike.
+Geometry GeometryOf(const std::string& window);
+void ClickIn(const std::string& window, int x, int y, int button = 1);
+// An atom of the server, by name (XCB_ATOM_NONE when it cannot be had).
+std::uint32_t Intern(xcb_connection_t* connection, const char* name);
 
 class Program {
 public:
