@@ -46,23 +46,6 @@ int StatusOf(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(s
 
 } // namespace
 
-WindowManager::WindowManager()
-{
-    xtest::Server();
-    pid_ = Spawn({"openbox"}, "");
-    if (!xtest::WaitFor(
-            [] { return Sh("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }, 10000))
-        throw std::runtime_error("openbox did not start");
-}
-
-WindowManager::~WindowManager()
-{
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
 WinePrefix::WinePrefix()
 {
     dir_ = xtest::TempDir();

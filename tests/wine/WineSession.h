@@ -13,18 +13,8 @@
 
 namespace winetest {
 
-// The window manager a user has: Wine hands a managed window's state to it, and without one Wine
-// waits on hiding a window.
-class WindowManager {
-public:
-    WindowManager();
-    ~WindowManager();
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-
-private:
-    pid_t pid_ = -1;
-};
+// The window manager (xtest::WindowManager) matters here too: Wine hands a managed window's state to
+// it, and without one Wine waits on hiding a window.
 
 class WinePrefix {
 public:

@@ -289,6 +289,31 @@ Program::~Program()
     std::filesystem::remove_all(stderrDir_);
 }
 
+WindowManager::WindowManager()
+{
+    Server();
+    pid_ = fork();
+    if (pid_ == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid_ < 0 ||
+        !WaitFor([] { return Sh("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                 10000))
+        throw std::runtime_error("openbox did not start");
+}
+
+WindowManager::~WindowManager()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
 Geometry GeometryOf(const std::string& window)
 {
     const std::string out = Sh("xdotool getwindowgeometry --shell " + window);

@@ -73,6 +73,18 @@ void MovePointer(int x, int y);
 void ButtonDown(int button = 1);
 void ButtonUp(int button = 1);
 
+// A window manager (openbox) on the current test server for as long as this lives.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };

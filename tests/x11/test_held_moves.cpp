@@ -66,10 +66,7 @@ TEST(HeldMoves, AfterAPickADragToWhereThePickLeftTheWindowStillMovesIt) { PickTh
 
 TEST(HeldMoves, UnderAWindowManagerToo)
 {
-    XServer own(1024, 768); // its clients, the window manager among them, end with it
-    Sh("(openbox >/dev/null 2>&1 &)");
-    ASSERT_TRUE(WaitFor([] {
-        return Sh("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-    })) << "openbox did not start";
+    XServer own(1024, 768);
+    WindowManager windowManager;
     PickThenDragToWhereThePickWas();
 }

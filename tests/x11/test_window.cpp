@@ -140,11 +140,8 @@ TEST(RealScreen, AtDepth16TheReadConvertsWithTheVisualsMasks)
 
 TEST(RealWindowManager, StaysAboveTheWindowTheUserWorksInUndecoratedAndOutOfTheTaskBar)
 {
-    XServer own(1024, 768); // its clients, the window manager among them, end with it
-    Sh("(openbox >/dev/null 2>&1 &)");
-    ASSERT_TRUE(WaitFor([] {
-        return Sh("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-    })) << "openbox did not start";
+    XServer own(1024, 768);
+    WindowManager windowManager;
     Program app;
     const Geometry g = app.WindowGeometry();
     EXPECT_EQ(g.x, 512);
