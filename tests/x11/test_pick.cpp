@@ -2,9 +2,11 @@
 #include "XSession.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -303,6 +305,66 @@ TEST(Pick, TheCompactLayoutIsHalfAsWideAndAPickStillReadsThePixel)
     }
     app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
     EXPECT_TRUE(WaitFor([&] { return app.WindowGeometry().width == 140; })) << Where(app);
+}
+
+namespace {
+// A window of the test's own laid over the whole of the program's, then taken away again: the server
+// asks the program to redraw what lay under it. False if it never showed on top.
+bool CoverAndUncover(const Geometry& g)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t cover = xcb_generate_id(c);
+    const std::uint32_t values[] = {0x00FF00FFu, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, screen->root, static_cast<std::int16_t>(g.x),
+                      static_cast<std::int16_t>(g.y), static_cast<std::uint16_t>(g.width),
+                      static_cast<std::uint16_t>(g.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, cover);
+    xcb_flush(c);
+    const Rgb magenta{0xFF, 0x00, 0xFF};
+    const bool covered = WaitFor([&] {
+        return PixelAt(g.x + at::ZoomView.x, g.y + at::ZoomView.y) == magenta &&
+               PixelAt(g.x + at::Preview.x, g.y + at::Preview.y) == magenta;
+    });
+    xcb_destroy_window(c, cover);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return covered;
+}
+} // namespace
+
+// The moves of a pick paint the window themselves; what the window shows when part of it must be
+// redrawn during the pick is what those moves painted, not what it showed before the pick.
+TEST(Pick, AWindowUncoveredDuringThePickShowsWhatTheMovesPainted)
+{
+    Scene scene({0x20, 0x40, 0x60});
+    const int cx = 500, cy = 300;
+    const Rgb colour{0xE0, 0x70, 0x10};
+    scene.Paint(cx - 4, cy - 4, 9, 9, {0x10, 0xA0, 0x30});
+    scene.Paint(cx, cy, colour);
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    ASSERT_TRUE(DragTo(app, cx, cy));
+    const at::Pt place = PickPlace(cx, cy, rest.width, rest.height);
+    ASSERT_TRUE(ViewShows(place.x, place.y, ExpectedView(scene, cx, cy, 10)));
+    ASSERT_EQ(WindowPixelUntil(place.x, place.y, at::Preview, colour), colour);
+    const std::vector<Rgb> painted = ReadScreen(place.x, place.y, rest.width, rest.height);
+
+    ASSERT_TRUE(CoverAndUncover({place.x, place.y, rest.width, rest.height})) << "the cover never showed";
+    std::vector<Rgb> shown;
+    EXPECT_TRUE(WaitFor([&] {
+        shown = ReadScreen(place.x, place.y, rest.width, rest.height);
+        return shown == painted;
+    })) << std::count_if(shown.begin(), shown.end(), [&, i = std::size_t{0}](const Rgb& p) mutable {
+        return i < painted.size() && !(p == painted[i++]);
+    }) << " pixels differ from what the moves painted";
+    ButtonUp();
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
 }
 
 namespace {

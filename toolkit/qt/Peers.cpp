@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <cmath>
 #include <map>
 
@@ -218,7 +220,8 @@ void WidgetPeer::Changed(Control& c, unsigned what)
         widget_->setCursor(CursorFor(c));
     if (what & (ChangeLook | ChangeText | ChangeSurface)) {
         Look(what);
-        widget_->update();
+        if (!HeldPaint::Take(*widget_))
+            widget_->update();
     }
 }
 
@@ -314,15 +317,20 @@ bool PictureWidget::TakeDrawing()
 
 void PictureWidget::ShowDrawing()
 {
-    if (drawingChanged_ && TakeDrawing())
+    if (drawingChanged_ && TakeDrawing() && !HeldPaint::Take(*this))
         update();
 }
 
 void PictureWidget::paintEvent(QPaintEvent*)
 {
+    QPainter p(this);
+    Paint(p);
+}
+
+void PictureWidget::Paint(QPainter& p)
+{
     if (drawingChanged_ || (box_.HasDrawing() && frame_.size() != QSize(box_.Drawing().Width, box_.Drawing().Height)))
         TakeDrawing();
-    QPainter p(this);
     p.fillRect(rect(), ColourOf(box_.BackColor));
     if (const PictureRef& picture = box_.Picture; picture)
         p.drawPixmap(0, 0, PixmapFor(picture));
@@ -391,6 +399,10 @@ void FormWidget::moveEvent(QMoveEvent* event)
 
 bool FormWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
+    // Qt answers an exposure from its backing store, which lacks what a gesture painted itself.
+    if (eventType == "xcb_generic_event_t" &&
+        (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7F) == XCB_EXPOSE)
+        HeldPaint::HandBack(*this);
     if (FormPeer* peer = PeerOf(form_); peer && eventType == "xcb_generic_event_t" &&
                                         peer->Moves().Swallow(message, static_cast<std::uint32_t>(winId())))
         return true;
@@ -524,13 +536,17 @@ void FormPeer::ApplyGeometry()
 
 void FinishEvent()
 {
-    for (auto& [form, peer] : FormPeers())
-        peer->ApplyGeometry();
     auto& changed = ChangedDrawings();
     for (const QPointer<PictureWidget>& picture : changed)
         if (picture)
             picture->ShowDrawing();
     changed.clear();
+    // A held gesture's paint is queued first, so that it leaves with the window's move, in one write.
+    for (auto& [form, peer] : FormPeers())
+        HeldPaint::Paint(*peer->Widget());
+    for (auto& [form, peer] : FormPeers())
+        peer->ApplyGeometry();
+    HeldPaint::Flush();
 }
 
 void FormPeer::RaiseTopMost(bool show)

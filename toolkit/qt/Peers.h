@@ -4,6 +4,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/core/Backend.h"
 #include "toolkit/qt/HeldMoves.h"
+#include "toolkit/qt/HeldPaint.h"
 
 #include <QCursor>
 #include <QImage>
@@ -58,13 +59,14 @@ protected:
     Control& control_;
 };
 
-class PictureWidget final : public PointerWidget {
+class PictureWidget final : public PointerWidget, public SelfPainting {
 public:
     PictureWidget(PictureBox& box, QWidget* parent);
     // The drawing changed during this event: it is shown once the event is done, and only if it now
     // differs from what is on the screen (a tick on a still screen redraws the same zoom view).
     void DrawingChanged() { drawingChanged_ = true; }
     void ShowDrawing();
+    void Paint(QPainter& painter) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

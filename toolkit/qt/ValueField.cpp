@@ -116,7 +116,7 @@ private:
 // when aligned at the top, centred on the width it uses.
 constexpr int HorizontalMargin = 2, VerticalMargin = 1;
 
-class FieldWidget final : public QWidget {
+class FieldWidget final : public QWidget, public SelfPainting {
 public:
     FieldWidget(TextBox& box, QWidget* parent) : QWidget(parent), box_(box)
     {
@@ -126,10 +126,8 @@ public:
     // gesture, which Qt keeps sending here, go on to it.
     std::function<QWidget*()> WantsEdit;
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    void Paint(QPainter& p) override
     {
-        QPainter p(this);
         p.fillRect(rect(), ColourOf(box_.BackColor));
         const GlyphStrip* strip = GlyphStrip::For(box_.FontName, FontPixels(box_.FontSize));
         const QString text = Latin1(box_.Text);
@@ -146,6 +144,13 @@ protected:
         }
         p.setClipRect(rect());
         strip->Draw(p, QPointF(HorizontalMargin - scroll, VerticalMargin), text, ColourOf(box_.ForeColor));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        Paint(p);
     }
     void mousePressEvent(QMouseEvent* event) override { PassOn(event); }
     void mouseMoveEvent(QMouseEvent* event) override { PassOn(event); }

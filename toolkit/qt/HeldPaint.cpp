@@ -1,0 +1,169 @@
+#include "toolkit/qt/HeldPaint.h"
+
+#include "toolkit/qt/HeldMoves.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace toolkit::qt {
+
+namespace {
+
+xcb_connection_t* QtConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Where a window's pixels go: a graphics context on it, once the window is known to take a QImage's
+// RGB32 bytes as they are (24 bits of colour in 32-bit pixels, least significant byte first).
+struct Target {
+    xcb_gcontext_t gc = 0;
+    bool usable = false;
+};
+
+Target& TargetFor(xcb_connection_t* c, xcb_window_t window)
+{
+    static std::map<xcb_window_t, Target> targets;
+    auto [it, made] = targets.try_emplace(window);
+    if (!made)
+        return it->second;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!g)
+        return it->second;
+    const std::uint8_t depth = g->depth;
+    std::free(g);
+    bool fourBytes = false;
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth)
+            fourBytes = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    if (depth != 24 || !fourBytes || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return it->second;
+    it->second.gc = xcb_generate_id(c);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(c, it->second.gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    it->second.usable = true;
+    return it->second;
+}
+
+// Whether the widget's rectangle shows on its window whole, under no other widget: then its own
+// image is what the window shows there.
+bool Uncovered(const QWidget& widget)
+{
+    for (const QObject* child : widget.children())
+        if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible())
+            return false;
+    const QWidget* w = &widget;
+    QRect r = w->geometry();
+    while (!w->isWindow()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent || !parent->rect().contains(r))
+            return false;
+        const QObjectList& siblings = parent->children();
+        // Siblings after it in the list are stacked above it.
+        for (auto it = std::find(siblings.begin(), siblings.end(), w); it != siblings.end(); ++it)
+            if (*it != w && (*it)->isWidgetType()) {
+                const auto* above = static_cast<const QWidget*>(*it);
+                if (above->isVisible() && above->geometry().intersects(r))
+                    return false;
+            }
+        if (parent->isWindow())
+            return true;
+        r.translate(parent->pos());
+        w = parent;
+    }
+    return false;
+}
+
+void Put(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, const QImage& image, QPoint at)
+{
+    // As many whole lines to a request as the server takes.
+    const std::uint32_t maxBytes = xcb_get_maximum_request_length(c) * 4u - 24u;
+    const auto stride = static_cast<std::uint32_t>(image.bytesPerLine());
+    const int linesPerRequest = std::max(1, static_cast<int>(maxBytes / stride));
+    for (int y = 0; y < image.height(); y += linesPerRequest) {
+        const int lines = std::min(linesPerRequest, image.height() - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<std::uint16_t>(image.width()),
+                      static_cast<std::uint16_t>(lines), static_cast<std::int16_t>(at.x()),
+                      static_cast<std::int16_t>(at.y() + y), 0, 24, stride * static_cast<std::uint32_t>(lines),
+                      image.constScanLine(y));
+    }
+}
+
+} // namespace
+
+std::vector<HeldPaint::Taken>& HeldPaint::Widgets()
+{
+    static std::vector<Taken> widgets;
+    return widgets;
+}
+
+bool HeldPaint::Take(QWidget& widget)
+{
+    if (!HeldMoves::Held() || !dynamic_cast<SelfPainting*>(&widget) || !widget.isVisible() || !Uncovered(widget))
+        return false;
+    QWidget* window = widget.window();
+    xcb_connection_t* c = QtConnection();
+    if (!c || !window->windowHandle() || !TargetFor(c, static_cast<xcb_window_t>(window->winId())).usable)
+        return false;
+    auto& widgets = Widgets();
+    auto it = std::find_if(widgets.begin(), widgets.end(), [&](const Taken& t) { return t.widget == &widget; });
+    if (it == widgets.end())
+        it = widgets.insert(widgets.end(), Taken{&widget, {}, false});
+    it->pending = true;
+    return true;
+}
+
+void HeldPaint::Paint(QWidget& window)
+{
+    if (!HeldMoves::Held()) {
+        HandBack(window);
+        return;
+    }
+    xcb_connection_t* c = QtConnection();
+    if (!c)
+        return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    for (Taken& t : Widgets()) {
+        if (!t.pending || !t.widget || t.widget->window() != &window)
+            continue;
+        t.pending = false;
+        if (t.image.size() != t.widget->size())
+            t.image = QImage(t.widget->size(), QImage::Format_RGB32);
+        {
+            QPainter p(&t.image);
+            dynamic_cast<SelfPainting&>(*t.widget).Paint(p);
+        }
+        Put(c, id, TargetFor(c, id).gc, t.image, t.widget->mapTo(&window, QPoint(0, 0)));
+    }
+}
+
+void HeldPaint::HandBack(QWidget& window)
+{
+    auto& widgets = Widgets();
+    for (auto it = widgets.begin(); it != widgets.end();) {
+        if (!it->widget || it->widget->window() == &window) {
+            if (it->widget)
+                it->widget->update();
+            it = widgets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void HeldPaint::Flush()
+{
+    if (xcb_connection_t* c = QtConnection())
+        xcb_flush(c);
+}
+
+} // namespace toolkit::qt
