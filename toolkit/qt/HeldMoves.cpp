@@ -39,7 +39,6 @@ void HeldMoves::Configure(QWindow& window, QPoint place, bool keepFromQt)
     const std::uint32_t values[] = {static_cast<std::uint32_t>(place.x()), static_cast<std::uint32_t>(place.y())};
     const xcb_void_cookie_t cookie = xcb_configure_window(c, static_cast<xcb_window_t>(window.winId()),
                                                           XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-    xcb_flush(c);
     last_ = place;
     if (!keepFromQt)
         return;

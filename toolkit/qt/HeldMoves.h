@@ -23,7 +23,8 @@ public:
     static void Release(bool last);
     static bool Held();
 
-    // Moves the window on the server now, Qt none the wiser.
+    // Moves the window on the server, Qt none the wiser; the request leaves with Qt's connection's next
+    // flush.
     void Move(QWindow& window, QPoint place);
     // Whether this native event is the notification of one of those moves, for Qt not to see.
     bool Swallow(const void* xcbEvent, std::uint32_t window);

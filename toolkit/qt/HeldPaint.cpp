@@ -132,7 +132,14 @@ void HeldPaint::Paint(QWidget& window)
     if (!c)
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());
-    for (Taken& t : Widgets()) {
+    auto& widgets = Widgets();
+    // The largest last: a request too big for what the connection has queued is written together
+    // with the queue, so everything goes in one write.
+    std::stable_sort(widgets.begin(), widgets.end(), [](const Taken& a, const Taken& b) {
+        const auto area = [](const Taken& t) { return t.widget ? t.widget->width() * t.widget->height() : 0; };
+        return area(a) < area(b);
+    });
+    for (Taken& t : widgets) {
         if (!t.pending || !t.widget || t.widget->window() != &window)
             continue;
         t.pending = false;

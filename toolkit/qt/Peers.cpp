@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace toolkit::qt {
@@ -293,24 +294,24 @@ bool PictureWidget::TakeDrawing()
     if (!box_.HasDrawing()) {
         const bool had = !frame_.isNull();
         frame_ = QImage();
-        shown_.clear();
         return had;
     }
     const Surface& s = box_.Drawing();
-    // A still screen gives the same drawing tick after tick: nothing to convert, nothing to repaint.
-    if (!frame_.isNull() && frame_.size() == QSize(s.Width, s.Height) && s.Pixels == shown_)
-        return false;
-    shown_ = s.Pixels;
     if (next_.width() != s.Width || next_.height() != s.Height)
         next_ = QImage(s.Width, s.Height, QImage::Format_RGB32);
-    for (int y = 0; y < s.Height; ++y) {
+    // COLORREF is 0x00BBGGRR, the image's pixel 0xFFRRGGBB.
+    const COLORREF* from = s.Pixels.data();
+    for (int y = 0; y < s.Height; ++y, from += s.Width) {
         auto* line = reinterpret_cast<QRgb*>(next_.scanLine(y));
         for (int x = 0; x < s.Width; ++x) {
-            const COLORREF c = s.At(x, y);
-            line[x] =
-                qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+            const COLORREF c = from[x];
+            line[x] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
         }
     }
+    // A still screen gives the same drawing tick after tick: nothing to repaint.
+    if (frame_.size() == next_.size() && frame_.bytesPerLine() == next_.bytesPerLine() &&
+        std::memcmp(frame_.constBits(), next_.constBits(), static_cast<std::size_t>(next_.sizeInBytes())) == 0)
+        return false;
     std::swap(frame_, next_);
     return true;
 }
@@ -510,7 +511,7 @@ void FormPeer::Changed(Control&, unsigned what)
     }
 }
 
-void FormPeer::ApplyGeometry()
+void FormPeer::ApplyGeometry(bool flush)
 {
     const bool settle = moves_.Unsettled() && !HeldMoves::Held();
     if (!geometryPending_ && !settle)
@@ -532,6 +533,8 @@ void FormPeer::ApplyGeometry()
     } else if (widget_->pos() != place) {
         widget_->move(place);
     }
+    if (flush)
+        HeldPaint::Flush();
 }
 
 void FinishEvent()
@@ -541,11 +544,11 @@ void FinishEvent()
         if (picture)
             picture->ShowDrawing();
     changed.clear();
-    // A held gesture's paint is queued first, so that it leaves with the window's move, in one write.
-    for (auto& [form, peer] : FormPeers())
+    // A held gesture's move and paint leave together, in as few writes as the connection allows.
+    for (auto& [form, peer] : FormPeers()) {
+        peer->ApplyGeometry(false);
         HeldPaint::Paint(*peer->Widget());
-    for (auto& [form, peer] : FormPeers())
-        peer->ApplyGeometry();
+    }
     HeldPaint::Flush();
 }
 

@@ -74,8 +74,7 @@ protected:
 private:
     bool TakeDrawing(); // the drawing into frame_; true when it differs from what frame_ held
     PictureBox& box_;
-    QImage frame_, next_;
-    std::vector<COLORREF> shown_; // the drawing that frame_ shows
+    QImage frame_, next_; // what is shown, and the drawing's next conversion
     bool drawingChanged_ = false;
 };
 
@@ -105,7 +104,9 @@ public:
     void Changed(Control& control, unsigned what) override;
     void Attach(); // the peers of every control, then a first sync
     void RaiseTopMost(bool show);
-    void ApplyGeometry();
+    // Moves and sizes the window as the form says; flush false leaves a held move queued, for the
+    // caller to send with what else it queues.
+    void ApplyGeometry(bool flush = true);
     HeldMoves& Moves() { return moves_; }
 
 private:
