@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace xtest;
@@ -27,14 +28,17 @@ std::vector<Rgb> WindowPixels(const Program& app)
     return ReadScreen(g.x, g.y, g.width, g.height);
 }
 
-// An opener that records each call's arguments, one call a line, arguments joined by '|'.
+// An opener that records each call's arguments, one call a line, arguments joined by '|', and the
+// environment of the last call.
 struct RecordingOpener {
     std::string dir = TempDir();
     std::string log = dir + "/calls";
+    std::string environment = dir + "/environment";
     RecordingOpener()
     {
         std::ofstream script(dir + "/xdg-open");
-        script << "#!/bin/sh\n(IFS='|'; echo \"$#:$*\") >> '" << log << "'\n";
+        script << "#!/bin/sh\nenv > '" << environment << ".part' && mv '" << environment << ".part' '" << environment
+               << "'\n(IFS='|'; echo \"$#:$*\") >> '" << log << "'\n";
         script.close();
         std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
     }
@@ -106,6 +110,35 @@ TEST(RealAbout, PanelOpensLaunchesTheOpenerAndClosesBackToTheView)
         return PixelAt(g.x + 76 + 10, g.y + 6 + 20) == (Rgb{30, 60, 90});
     })) << "the zoom view is drawn again";
     EXPECT_TRUE(app.Running());
+}
+
+// What the picker asks of its own toolkit stays in the picker: the browser or mail program it opens
+// gets the user's settings.
+TEST(RealAbout, TheOpenedProgramGetsTheEnvironmentThePickerWasStartedWith)
+{
+    FillRoot({0, 0, 0});
+    RecordingOpener opener;
+    Program app({{"PATH", opener.dir + ":" + std::string(std::getenv("PATH"))},
+                 {"QT_SCALE_FACTOR", "2"},
+                 {"QT_QPA_PLATFORM", "wayland;xcb"},
+                 {"SWATCHLY_TEST_MARK", "kept"}});
+    app.ClickAt(at::ZoomView.x, at::ZoomView.y);
+    app.ClickAt(at::WebButton.x, at::WebButton.y);
+    ASSERT_TRUE(WaitFor([&] { return opener.Calls().size() == 1; }));
+    std::map<std::string, std::string> env;
+    std::ifstream in(opener.environment);
+    for (std::string line; std::getline(in, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            env[line.substr(0, eq)] = line.substr(eq + 1);
+    EXPECT_EQ(env["SWATCHLY_TEST_MARK"], "kept");
+    EXPECT_EQ(env["QT_SCALE_FACTOR"], "2");
+    EXPECT_EQ(env["QT_QPA_PLATFORM"], "wayland;xcb");
+    for (const char* own : {"QT_ENABLE_HIGHDPI_SCALING", "QT_XCB_NO_MITSHM", "QT_XCB_NO_XI2"}) {
+        if (!std::getenv(own)) {
+            EXPECT_EQ(env.count(own), 0u) << own << " reached the opened program";
+        }
+    }
+    app.ClickAt(at::OkayButton.x, at::OkayButton.y);
 }
 
 TEST(RealAbout, WithoutAnOpenerThePickerShowsTheErrorAndGoesOn)

@@ -13,6 +13,11 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -124,18 +129,63 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
 
 namespace toolkit::qt {
 
+namespace {
+// What the backend changed in the environment for Qt, and what each variable held before.
+std::map<std::string, std::optional<std::string>>& Changed()
+{
+    static std::map<std::string, std::optional<std::string>> changed;
+    return changed;
+}
+
+void Remember(const char* name)
+{
+    const char* value = std::getenv(name);
+    Changed().try_emplace(name, value ? std::optional<std::string>(value) : std::nullopt);
+}
+
+void Set(const char* name, const char* value)
+{
+    Remember(name);
+    qputenv(name, value);
+}
+
+void Unset(const char* name)
+{
+    Remember(name);
+    qunsetenv(name);
+}
+} // namespace
+
 void OneDevicePixelPerPixel()
 {
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-    qunsetenv("QT_FONT_DPI");
+    Set("QT_ENABLE_HIGHDPI_SCALING", "0");
+    Unset("QT_SCALE_FACTOR");
+    Unset("QT_SCREEN_SCALE_FACTORS");
+    Unset("QT_AUTO_SCREEN_SCALE_FACTOR");
+    Unset("QT_FONT_DPI");
     // The screen is read through X, so the window lives there too (XWayland on a Wayland desktop).
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    Set("QT_QPA_PLATFORM", "xcb");
     // A window this small goes to the server in one request per repaint; through shared memory each
     // repaint would first wait for the server to have read the last one.
-    qputenv("QT_XCB_NO_MITSHM", "1");
+    Set("QT_XCB_NO_MITSHM", "1");
+    // The pointer through the core protocol: XInput 2 brings nothing the program uses (touch, tablets,
+    // smooth scrolling), and its events cost Qt a quarter of the CPU of each pick move.
+    Set("QT_XCB_NO_XI2", "1");
+}
+
+std::vector<std::string> StartingEnvironment()
+{
+    const auto& changed = Changed();
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view e(*entry);
+        if (!changed.contains(std::string(e.substr(0, e.find('=')))))
+            environment.emplace_back(e);
+    }
+    for (const auto& [name, value] : changed)
+        if (value)
+            environment.push_back(name + "=" + *value);
+    return environment;
 }
 
 } // namespace toolkit::qt

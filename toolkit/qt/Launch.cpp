@@ -1,4 +1,5 @@
 #include "toolkit/core/Backend.h"
+#include "toolkit/qt/Startup.h"
 
 #include <QMessageBox>
 
@@ -15,6 +16,12 @@ bool Launch(const std::vector<std::string>& arguments)
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // Made before the fork: between fork and exec the child may only make async-signal-safe calls.
+    std::vector<std::string> environment = qt::StartingEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     // The exec's failure comes back through this pipe; a successful exec closes it.
     int report[2];
@@ -30,7 +37,7 @@ bool Launch(const std::vector<std::string>& arguments)
         // Twice forked: the opener belongs to init at once, outlives nothing of ours, leaves no zombie.
         ::setsid();
         if (::fork() == 0) {
-            ::execvp(argv[0], argv.data());
+            ::execvpe(argv[0], argv.data(), envp.data());
             const int error = errno;
             [[maybe_unused]] const ssize_t n = ::write(report[1], &error, sizeof error);
             ::_exit(127);
