@@ -133,7 +133,7 @@ TEST(RealAbout, TheOpenedProgramGetsTheEnvironmentThePickerWasStartedWith)
     EXPECT_EQ(env["SWATCHLY_TEST_MARK"], "kept");
     EXPECT_EQ(env["QT_SCALE_FACTOR"], "2");
     EXPECT_EQ(env["QT_QPA_PLATFORM"], "wayland;xcb");
-    for (const char* own : {"QT_ENABLE_HIGHDPI_SCALING", "QT_XCB_NO_MITSHM", "QT_XCB_NO_XI2"}) {
+    for (const char* own : {"QT_ENABLE_HIGHDPI_SCALING", "QT_XCB_NO_MITSHM", "QT_XCB_NO_XI2", "QT_NO_GLIB"}) {
         if (!std::getenv(own)) {
             EXPECT_EQ(env.count(own), 0u) << own << " reached the opened program";
         }

@@ -171,6 +171,9 @@ void OneDevicePixelPerPixel()
     // The pointer through the core protocol: XInput 2 brings nothing the program uses (touch, tablets,
     // smooth scrolling), and its events cost Qt a quarter of the CPU of each pick move.
     Set("QT_XCB_NO_XI2", "1");
+    // Qt's own event loop rather than GLib's: nothing here uses GLib's sources, and checking them on
+    // every wake-up costs each pick move and each tick.
+    Set("QT_NO_GLIB", "1");
 }
 
 std::vector<std::string> StartingEnvironment()
