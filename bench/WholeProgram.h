@@ -1,6 +1,7 @@
 // The figures only the real program, running as its own process, can give: a pick driven through
-// XTest as a user drives it, the program's CPU per handled move, the cost of an idle tick, and start-up
-// and memory against a bare Qt window. Each program runs on the bench's X server with a settings
+// XTest as a user drives it, the program's CPU per handled move, the cost of an idle tick (beside a
+// bare Qt timer and a plain xcb client making the same one read), and start-up and memory against a
+// bare Qt window. Each program runs on the bench's X server with a settings
 // folder of its own.
 #pragma once
 
@@ -21,6 +22,7 @@ struct Figures {
     double idleTickMicros = 0;      // the program's CPU time per 200 ms tick on a still screen
     double idleCoreShare = 0;       // the same as a share of one core
     double bareTickMicros = 0;      // the same for the bare window with a timer and one raw read a tick
+    double plainTickMicros = 0;     // the same for a plain xcb client, no Qt, sleeping to each tick for one raw read
     std::vector<double> startMillis, bareStartMillis; // launch until the first painted frame is on the screen
     std::vector<double> residentKib, bareResidentKib; // resident memory once idle
 };

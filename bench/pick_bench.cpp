@@ -28,8 +28,10 @@
 // Then, with no --benchmark_filter and on the bench's own Xvfb, the whole program as its own process
 // (bench/whole_program.cpp): a pick driven through XTest (a move in, the window at the pointer + 20
 // out) against the raw read, the program's CPU per handled move, the CPU of an idle tick with the zoom
-// view shown on a still screen, and start-up to the first painted frame and resident memory once idle
-// against bare_window, a bare Qt 6 frameless window built beside it. About 40 seconds in all.
+// view shown on a still screen (beside bare_window's Qt timer making the same one read, and against
+// plain_tick, a plain xcb client with no Qt that sleeps to each tick for that read: "idle tick / plain
+// xcb floor"), and start-up to the first painted frame and resident memory once idle against
+// bare_window, a bare Qt 6 frameless window built beside it. About 45 seconds in all.
 // With --benchmark_format=json or csv the lines go to stderr.
 
 #include "WholeProgram.h"
@@ -305,6 +307,11 @@ void PrintWholeProgram(const wholeprogram::Figures& f, std::optional<double> rea
                  "idle tick, zoom view shown, still screen = %.0f us CPU a tick, %.3f %% of a core (goal <= 0.05 %%); "
                  "a bare Qt timer with one raw read: %.0f us, %.3f %%\n",
                  f.idleTickMicros, f.idleCoreShare * 100, f.bareTickMicros, f.bareTickMicros * 5e-4);
+    std::fprintf(out,
+                 "idle tick / plain xcb floor = %.2f (a plain xcb client with no Qt sleeping to each tick for one raw "
+                 "read: %.0f us CPU a tick, %.3f %% of a core; the bare Qt timer / plain = %.2f)\n",
+                 f.idleTickMicros / f.plainTickMicros, f.plainTickMicros, f.plainTickMicros * 5e-4,
+                 f.bareTickMicros / f.plainTickMicros);
     const double start = Median(f.startMillis), bareStart = Median(f.bareStartMillis);
     std::fprintf(
         out,

@@ -186,6 +186,14 @@ public:
             start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
     }
     pid_t Pid() const { return pid_; }
+    // Whether it still runs; one that has ended is reaped here.
+    bool Alive()
+    {
+        if (pid_ <= 0 || ::waitpid(pid_, nullptr, WNOHANG) == 0)
+            return pid_ > 0;
+        pid_ = -1;
+        return false;
+    }
     xcb_window_t Window() const { return window_; }
     Point Place() const { return place_; }
 
@@ -237,6 +245,21 @@ bool Measure(xcb_connection_t* connection, const Point& a, const Point& b, const
         const double cpu0 = CpuSeconds(bare.Pid());
         std::this_thread::sleep_for(std::chrono::duration<double>(IdleSeconds));
         f.bareTickMicros = (CpuSeconds(bare.Pid()) - cpu0) * 1e6 / (IdleSeconds / TickSeconds);
+    }
+
+    // The floor under that: no toolkit at all, a plain xcb client sleeping to each tick for the same
+    // read. It has no window to wait for; it ends at once when it cannot connect or a read fails.
+    {
+        Running plain(x, PLAIN_TICK_BINARY, configHome);
+        plain.Until(1.5);
+        const double cpu0 = CpuSeconds(plain.Pid());
+        std::this_thread::sleep_for(std::chrono::duration<double>(IdleSeconds));
+        const double cpu1 = CpuSeconds(plain.Pid());
+        if (!plain.Alive() || cpu0 < 0 || cpu1 < 0) {
+            error = "the plain xcb client stopped before its ticks were measured";
+            return false;
+        }
+        f.plainTickMicros = (cpu1 - cpu0) * 1e6 / (IdleSeconds / TickSeconds);
     }
 
     Running program(x, SWATCHLY_BINARY, configHome);
