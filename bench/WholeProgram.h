@@ -1,8 +1,8 @@
 // The figures only the real program, running as its own process, can give: a pick driven through
-// XTest as a user drives it, the program's CPU per handled move, the cost of an idle tick (beside a
-// bare Qt timer and a plain xcb client making the same one read), and start-up and memory against a
-// bare Qt window. Each program runs on the bench's X server with a settings
-// folder of its own.
+// XTest as a user drives it and the program's CPU per handled move (beside a plain xcb client's pick),
+// the cost of an idle tick (beside a bare Qt timer and a plain xcb client making the same one read),
+// and start-up and memory against a bare Qt window. Each program runs on the bench's X server with a
+// settings folder of its own.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -19,6 +19,8 @@ struct Point {
 struct Figures {
     std::vector<double> moveMicros; // one per XTest move: the move sent until the window is at pointer + 20
     double cpuPerMoveMicros = 0;    // the program's CPU time (every thread) over those moves, per move
+    std::vector<double> plainMoveMicros; // the same for a plain xcb client doing only what a move must do
+    double plainCpuPerMoveMicros = 0;
     double idleTickMicros = 0;      // the program's CPU time per 200 ms tick on a still screen
     double idleCoreShare = 0;       // the same as a share of one core
     double bareTickMicros = 0;      // the same for the bare window with a timer and one raw read a tick

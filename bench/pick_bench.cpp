@@ -31,7 +31,9 @@
 // view shown on a still screen (beside bare_window's Qt timer making the same one read, and against
 // plain_tick, a plain xcb client with no Qt that sleeps to each tick for that read: "idle tick / plain
 // xcb floor"), and start-up to the first painted frame and resident memory once idle against
-// bare_window, a bare Qt 6 frameless window built beside it. About 45 seconds in all.
+// bare_window, a bare Qt 6 frameless window built beside it; then the same XTest pick of plain_pick, a
+// plain xcb client that does only what every move must do, the floor of that pick here. About 50
+// seconds in all.
 // With --benchmark_format=json or csv the lines go to stderr.
 
 #include "WholeProgram.h"
@@ -303,6 +305,14 @@ void PrintWholeProgram(const wholeprogram::Figures& f, std::optional<double> rea
                      "user-driven move / raw square read = %.2f (median %.0f us over %zu XTest moves; goal <= 4)\n",
                      move / (*read * 1e6), move, f.moveMicros.size());
     std::fprintf(out, "program CPU per handled move = %.0f us (goal <= 100 us)\n", f.cpuPerMoveMicros);
+    const double plainMove = Median(f.plainMoveMicros);
+    std::fprintf(out,
+                 "user-driven move / plain xcb floor = %.2f, CPU per move / plain = %.2f (a plain xcb client doing only "
+                 "what a move must do: median %.0f us a move, %.0f us CPU a move",
+                 move / plainMove, f.cpuPerMoveMicros / f.plainCpuPerMoveMicros, plainMove, f.plainCpuPerMoveMicros);
+    if (read)
+        std::fprintf(out, "; its move / raw square read = %.2f", plainMove / (*read * 1e6));
+    std::fprintf(out, ")\n");
     std::fprintf(out,
                  "idle tick, zoom view shown, still screen = %.0f us CPU a tick, %.3f %% of a core (goal <= 0.05 %%); "
                  "a bare Qt timer with one raw read: %.0f us, %.3f %%\n",

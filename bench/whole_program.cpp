@@ -205,6 +205,78 @@ private:
     Point place_{0, 0};
 };
 
+// A pick driven as the user drives it: press on the preview swatch, then XTest moves between a and b,
+// each done when the window has moved to the pointer + 20; then the release, done when the window is
+// back home. The time of each move, and the application's CPU (every thread) per move.
+bool DriveMoves(const X& x, Running& app, Point home, const Point& a, const Point& b, std::vector<double>& micros,
+                double& cpuPerMove, std::string& error)
+{
+    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x.c, app.Window(), XCB_CW_EVENT_MASK, &events);
+    FakeInput(x, XCB_MOTION_NOTIFY, 0, home.x + Probe.x, home.y + Probe.y);
+    Sync(x);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    FakeInput(x, XCB_BUTTON_PRESS, 1);
+    Sync(x);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    double cpu0 = 0;
+    for (int i = 0; i < WarmUpMoves + Moves; ++i) {
+        if (i == WarmUpMoves)
+            cpu0 = CpuSeconds(app.Pid());
+        const Point p = i % 2 ? b : a;
+        const auto sent = Clock::now();
+        FakeInput(x, XCB_MOTION_NOTIFY, 0, p.x, p.y);
+        if (!WaitEvent(x, 5000,
+                       [&](const xcb_generic_event_t& e) { return ConfiguredTo(e, app.Window(), p.x + 20, p.y + 20); })) {
+            FakeInput(x, XCB_BUTTON_RELEASE, 1);
+            error = "the window did not follow an XTest move";
+            return false;
+        }
+        if (i >= WarmUpMoves)
+            micros.push_back(Millis(Clock::now() - sent) * 1000);
+    }
+    cpuPerMove = (CpuSeconds(app.Pid()) - cpu0) * 1e6 / Moves;
+    FakeInput(x, XCB_BUTTON_RELEASE, 1);
+    if (!WaitEvent(x, 5000, [&](const xcb_generic_event_t& e) { return ConfiguredTo(e, app.Window(), home.x, home.y); })) {
+        error = "the release did not put the window back";
+        return false;
+    }
+    return true;
+}
+
+// The program's idle tick on a still screen, then a pick driven through XTest.
+bool MeasureProgram(const X& x, const Point& a, const Point& b, const std::string& configHome, Figures& f,
+                    std::string& error)
+{
+    Running program(x, SWATCHLY_BINARY, configHome);
+    if (program.FirstFrame() < 0) {
+        error = "the program showed no frame";
+        return false;
+    }
+    const Point home = program.Place();
+
+    // Idle: the zoom view shown, nothing on the screen changing.
+    program.Until(1.5);
+    const double idle0 = CpuSeconds(program.Pid());
+    std::this_thread::sleep_for(std::chrono::duration<double>(IdleSeconds));
+    const double idle1 = CpuSeconds(program.Pid());
+    f.idleCoreShare = (idle1 - idle0) / IdleSeconds;
+    f.idleTickMicros = (idle1 - idle0) * 1e6 / (IdleSeconds / TickSeconds);
+    // The ticks still read the screen: a change at the sampled point reaches the preview swatch.
+    constexpr std::uint32_t Changed = 0x20C040u;
+    FillRoot(x, 300 - 20, 300 - 20, 41, 41, Changed);
+    const auto seen = Clock::now() + std::chrono::seconds(2);
+    while (PixelAt(x, home.x + Probe.x, home.y + Probe.y) != Changed)
+        if (Clock::now() > seen) {
+            error = "an idle tick did not show a change of the screen";
+            return false;
+        }
+    FillRoot(x, 300 - 20, 300 - 20, 41, 41, Backdrop);
+
+    // A pick as the user makes it.
+    return DriveMoves(x, program, home, a, b, f.moveMicros, f.cpuPerMoveMicros, error);
+}
+
 } // namespace
 
 bool Measure(xcb_connection_t* connection, const Point& a, const Point& b, const std::string& configHome, Figures& f,
@@ -262,66 +334,17 @@ bool Measure(xcb_connection_t* connection, const Point& a, const Point& b, const
         f.plainTickMicros = (cpu1 - cpu0) * 1e6 / (IdleSeconds / TickSeconds);
     }
 
-    Running program(x, SWATCHLY_BINARY, configHome);
-    if (program.FirstFrame() < 0) {
-        error = "the program showed no frame";
+    // The program, ended before the floor's window comes up where its own stood.
+    if (!MeasureProgram(x, a, b, configHome, f, error))
+        return false;
+
+    // The same pick of a plain xcb client doing only what every move must do: its floor.
+    Running plain(x, PLAIN_PICK_BINARY, configHome);
+    if (plain.FirstFrame() < 0) {
+        error = "the plain xcb pick showed no window";
         return false;
     }
-    const Point home = program.Place();
-
-    // Idle: the zoom view shown, nothing on the screen changing.
-    program.Until(1.5);
-    const double idle0 = CpuSeconds(program.Pid());
-    std::this_thread::sleep_for(std::chrono::duration<double>(IdleSeconds));
-    const double idle1 = CpuSeconds(program.Pid());
-    f.idleCoreShare = (idle1 - idle0) / IdleSeconds;
-    f.idleTickMicros = (idle1 - idle0) * 1e6 / (IdleSeconds / TickSeconds);
-    // The ticks still read the screen: a change at the sampled point reaches the preview swatch.
-    constexpr std::uint32_t Changed = 0x20C040u;
-    FillRoot(x, 300 - 20, 300 - 20, 41, 41, Changed);
-    const auto seen = Clock::now() + std::chrono::seconds(2);
-    while (PixelAt(x, home.x + Probe.x, home.y + Probe.y) != Changed)
-        if (Clock::now() > seen) {
-            error = "an idle tick did not show a change of the screen";
-            return false;
-        }
-    FillRoot(x, 300 - 20, 300 - 20, 41, 41, Backdrop);
-
-    // A pick as the user makes it: press on the preview swatch, then XTest moves between a and b, each
-    // done when the window has moved to the pointer + 20.
-    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(x.c, program.Window(), XCB_CW_EVENT_MASK, &events);
-    FakeInput(x, XCB_MOTION_NOTIFY, 0, home.x + Probe.x, home.y + Probe.y);
-    Sync(x);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    FakeInput(x, XCB_BUTTON_PRESS, 1);
-    Sync(x);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    double cpu0 = 0;
-    for (int i = 0; i < WarmUpMoves + Moves; ++i) {
-        if (i == WarmUpMoves)
-            cpu0 = CpuSeconds(program.Pid());
-        const Point p = i % 2 ? b : a;
-        const auto sent = Clock::now();
-        FakeInput(x, XCB_MOTION_NOTIFY, 0, p.x, p.y);
-        if (!WaitEvent(x, 5000, [&](const xcb_generic_event_t& e) {
-                return ConfiguredTo(e, program.Window(), p.x + 20, p.y + 20);
-            })) {
-            FakeInput(x, XCB_BUTTON_RELEASE, 1);
-            error = "the window did not follow an XTest move";
-            return false;
-        }
-        if (i >= WarmUpMoves)
-            f.moveMicros.push_back(Millis(Clock::now() - sent) * 1000);
-    }
-    f.cpuPerMoveMicros = (CpuSeconds(program.Pid()) - cpu0) * 1e6 / Moves;
-    FakeInput(x, XCB_BUTTON_RELEASE, 1);
-    if (!WaitEvent(x, 5000,
-                   [&](const xcb_generic_event_t& e) { return ConfiguredTo(e, program.Window(), home.x, home.y); })) {
-        error = "the release did not put the window back";
-        return false;
-    }
-    return true;
+    return DriveMoves(x, plain, plain.Place(), a, b, f.plainMoveMicros, f.plainCpuPerMoveMicros, error);
 }
 
 } // namespace wholeprogram
