@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 namespace toolkit::qt {
 
@@ -23,29 +24,46 @@ xcb_connection_t* QtConnection()
 }
 
 // Where a window's pixels go: a graphics context on it, once the window is known to take a QImage's
-// RGB32 bytes as they are (24 bits of colour in 32-bit pixels, least significant byte first).
+// RGB32 bytes as they are (red, green and blue in the low three bytes of 32-bit pixels, least
+// significant byte first).
 struct Target {
     xcb_gcontext_t gc = 0;
     bool usable = false;
+    std::uint32_t foreground = 0; // the context's, as last set
 };
+
+bool TakesRgb32(xcb_connection_t* c, xcb_window_t window)
+{
+    const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(c, window);
+    const xcb_get_window_attributes_cookie_t attributes = xcb_get_window_attributes(c, window);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, geometry, nullptr);
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, attributes, nullptr);
+    const std::uint8_t depth = g ? g->depth : 0;
+    const xcb_visualid_t visual = a ? a->visual : 0;
+    std::free(g);
+    std::free(a);
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if (depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    bool fourBytes = false;
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth)
+            fourBytes = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+        for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+            for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == visual)
+                    return fourBytes && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                           v.data->red_mask == 0xFF0000u && v.data->green_mask == 0x00FF00u &&
+                           v.data->blue_mask == 0x0000FFu;
+    return false;
+}
 
 Target& TargetFor(xcb_connection_t* c, xcb_window_t window)
 {
     static std::map<xcb_window_t, Target> targets;
     auto [it, made] = targets.try_emplace(window);
-    if (!made)
-        return it->second;
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    if (!g)
-        return it->second;
-    const std::uint8_t depth = g->depth;
-    std::free(g);
-    bool fourBytes = false;
-    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-        if (f.data->depth == depth)
-            fourBytes = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
-    if (depth != 24 || !fourBytes || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+    if (!made || !TakesRgb32(c, window))
         return it->second;
     it->second.gc = xcb_generate_id(c);
     const std::uint32_t noExposures = 0;
@@ -143,13 +161,29 @@ void HeldPaint::Paint(QWidget& window)
         if (!t.pending || !t.widget || t.widget->window() != &window)
             continue;
         t.pending = false;
+        auto& self = dynamic_cast<SelfPainting&>(*t.widget);
+        Target& target = TargetFor(c, id);
+        const QPoint at = t.widget->mapTo(&window, QPoint(0, 0));
+        // A widget of one colour (the swatch) is a filled rectangle: a few bytes, not an image.
+        if (const std::optional<QRgb> solid = self.Solid()) {
+            const std::uint32_t pixel = *solid & 0xFFFFFFu;
+            if (pixel != target.foreground) {
+                xcb_change_gc(c, target.gc, XCB_GC_FOREGROUND, &pixel);
+                target.foreground = pixel;
+            }
+            const xcb_rectangle_t r{static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()),
+                                    static_cast<std::uint16_t>(t.widget->width()),
+                                    static_cast<std::uint16_t>(t.widget->height())};
+            xcb_poly_fill_rectangle(c, id, target.gc, 1, &r);
+            continue;
+        }
         if (t.image.size() != t.widget->size())
             t.image = QImage(t.widget->size(), QImage::Format_RGB32);
         {
             QPainter p(&t.image);
-            dynamic_cast<SelfPainting&>(*t.widget).Paint(p);
+            self.Paint(p);
         }
-        Put(c, id, TargetFor(c, id).gc, t.image, t.widget->mapTo(&window, QPoint(0, 0)));
+        Put(c, id, target.gc, t.image, at);
     }
 }
 

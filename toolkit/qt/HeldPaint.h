@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -26,6 +27,8 @@ namespace toolkit::qt {
 class SelfPainting {
 public:
     virtual void Paint(QPainter& painter) = 0;
+    // The one colour Paint would fill the whole widget with, when that is all it would do.
+    virtual std::optional<QRgb> Solid() const { return std::nullopt; }
 
 protected:
     ~SelfPainting() = default;

@@ -328,6 +328,13 @@ void PictureWidget::paintEvent(QPaintEvent*)
     Paint(p);
 }
 
+std::optional<QRgb> PictureWidget::Solid() const
+{
+    if (box_.Picture.Get() || box_.HasDrawing())
+        return std::nullopt;
+    return ColourOf(box_.BackColor).rgb();
+}
+
 void PictureWidget::Paint(QPainter& p)
 {
     if (drawingChanged_ || (box_.HasDrawing() && frame_.size() != QSize(box_.Drawing().Width, box_.Drawing().Height)))

@@ -67,6 +67,7 @@ public:
     void DrawingChanged() { drawingChanged_ = true; }
     void ShowDrawing();
     void Paint(QPainter& painter) override;
+    std::optional<QRgb> Solid() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
