@@ -74,6 +74,52 @@ TEST_F(Zoom, ASquareFarLargerThanTheScreenReadsOnlyWhatTheScreenHolds)
     EXPECT_EQ(form->PixelColor, Unique(300, 200));
 }
 
+TEST_F(Zoom, AStretchOfTheScreenDrawsOnlyThePartOfItsTargetThatLiesOnTheBox)
+{
+    // A colour no screen pixel has, for the pixels the stretch must leave alone.
+    constexpr COLORREF Untouched = RGB(7, 7, 7);
+    struct Case {
+        const char* what;
+        int x, y, w, h, sx, sy, sw, sh;
+    };
+    const Case cases[] = {
+        {"inside, enlarged", 3, 2, 30, 25, 100, 100, 11, 9},
+        {"over the left and top edges", -13, -7, 58, 58, 500, 400, 21, 21},
+        {"over the right and bottom edges", 25, 20, 58, 58, 500, 400, 21, 21},
+        {"wholly left of the box", -100, 5, 50, 10, 10, 10, 5, 5},
+        {"wholly below the box", 0, 30, 40, 30, 10, 10, 5, 5},
+        {"shrunk", 2, 3, 30, 20, 40, 50, 95, 61},
+        {"from over the screen's corner", 0, 0, 40, 30, 1010, -5, 21, 21},
+        {"two thousand million pixels across", -1000000000, -1000000000, 2000000000, 2000000000, 0, 0, 1024, 768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureBox box("Box");
+        box.Width = 40 * TwipsPerPixel;
+        box.Height = 30 * TwipsPerPixel;
+        box.BackColor = Untouched;
+        box.Cls();
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(StretchBlt(box.hDC(), c.x, c.y, c.w, c.h, screen, c.sx, c.sy, c.sw, c.sh, SRCCOPY), 1);
+        ReleaseDC(nullptr, screen);
+        const Surface& drawn = box.Drawing();
+        int wrong = 0;
+        for (int ty = 0; ty < 30; ++ty)
+            for (int tx = 0; tx < 40; ++tx) {
+                const long long col = tx - static_cast<long long>(c.x), row = ty - static_cast<long long>(c.y);
+                COLORREF expected = Untouched;
+                if (col >= 0 && col < c.w && row >= 0 && row < c.h) {
+                    const long long px = c.sx + col * c.sw / c.w, py = c.sy + row * c.sh / c.h;
+                    expected = px >= 0 && py >= 0 && px < 1024 && py < 768
+                                   ? Unique(static_cast<int>(px), static_cast<int>(py))
+                                   : 0;
+                }
+                wrong += drawn.At(tx, ty) != expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(Started, ZoomButtonsStepByFiveWithinFiveToFifteen)
 {
     struct Case {

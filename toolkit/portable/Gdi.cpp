@@ -58,34 +58,81 @@ void ReadScreen(HDC dc, int x, int y, int w, int h)
     dc->cached = screen.Read(dc->cacheX, dc->cacheY, dc->cacheW, dc->cacheH, dc->cache.data());
 }
 
-// Stretches a square of the screen whose on-screen part the context holds; the rest is black.
+// floor(i * source / target) for i = first, first + 1, ...: the source pixel a nearest-pixel stretch
+// shows at each target pixel, stepped with no division per pixel.
+class Nearest {
+public:
+    Nearest(long long first, long long source, long long target)
+        : whole_(source / target), part_(source % target), target_(target), at_(first * source / target),
+          rest_(first * source % target)
+    {
+    }
+    long long operator*() const { return at_; }
+    void Next()
+    {
+        at_ += whole_;
+        rest_ += part_;
+        if (rest_ >= target_) {
+            rest_ -= target_;
+            ++at_;
+        }
+    }
+
+private:
+    long long whole_, part_, target_, at_, rest_;
+};
+
+// Stretches a square of the screen whose on-screen part the context holds; the rest is black. Only
+// the target's pixels that lie on the surface are touched, and a target row that shows the same held
+// row as the one above it (each held row is a block of several) is a copy of that one: the view is
+// drawn on every tick and every move of a pick.
 void StretchScreen(HDC dc, int sx, int sy, int sw, int sh, Surface& t, int x, int y, int w, int h)
 {
-    // Which held column each target column shows (-1: none), worked out once rather than per pixel: a
-    // pick redraws the view on every move.
-    static std::vector<long long> from;
-    from.assign(static_cast<std::size_t>(w), -1);
-    for (int col = 0; col < w; ++col) {
-        const long long px = sx + static_cast<long long>(col) * sw / w - dc->cacheX;
-        if (px >= 0 && px < dc->cacheW)
-            from[static_cast<std::size_t>(col)] = px;
-    }
-    for (int row = 0; row < h; ++row) {
-        const int ty = y + row;
-        if (ty < 0 || ty >= t.Height)
+    // In 64 bits: a target far off the surface must not wrap round onto it.
+    const long long firstCol = std::max<long long>(0, -static_cast<long long>(x));
+    const long long endCol = std::min<long long>(w, static_cast<long long>(t.Width) - x);
+    const long long firstRow = std::max<long long>(0, -static_cast<long long>(y));
+    const long long endRow = std::min<long long>(h, static_cast<long long>(t.Height) - y);
+    if (firstCol >= endCol || firstRow >= endRow)
+        return;
+    const auto run = static_cast<std::size_t>(endCol - firstCol);
+    // Which held column each drawn column shows, worked out once rather than per pixel. The held
+    // columns grow from left to right, so those that show one lie together, black on either side.
+    static std::vector<int> from;
+    from.resize(run);
+    std::size_t heldFirst = run, heldEnd = run;
+    Nearest col(firstCol, sw, w);
+    for (std::size_t i = 0; i < run; ++i, col.Next()) {
+        const long long px = sx + *col - dc->cacheX;
+        if (px < 0)
             continue;
-        const long long py = sy + static_cast<long long>(row) * sh / h - dc->cacheY;
-        const COLORREF* in = dc->cached && py >= 0 && py < dc->cacheH
-                                 ? dc->cache.data() + static_cast<std::size_t>(py) * dc->cacheW
-                                 : nullptr;
-        COLORREF* out = t.Pixels.data() + static_cast<std::size_t>(ty) * t.Width;
-        for (int col = 0; col < w; ++col) {
-            const int tx = x + col;
-            if (tx < 0 || tx >= t.Width)
-                continue;
-            const long long px = from[static_cast<std::size_t>(col)];
-            out[tx] = in && px >= 0 ? in[px] : 0;
+        if (px >= dc->cacheW) {
+            heldEnd = i;
+            break;
         }
+        heldFirst = std::min(heldFirst, i);
+        from[i] = static_cast<int>(px);
+    }
+    heldFirst = std::min(heldFirst, heldEnd);
+    const COLORREF* above = nullptr; // the row drawn last, and the held row it shows
+    long long abovePy = 0;
+    Nearest held(firstRow, sh, h);
+    for (long long row = firstRow; row < endRow; ++row, held.Next()) {
+        const long long py = sy + *held - dc->cacheY;
+        COLORREF* out = t.Pixels.data() + static_cast<std::size_t>(y + row) * t.Width + (x + firstCol);
+        if (above && py == abovePy) {
+            std::copy_n(above, run, out);
+        } else if (dc->cached && py >= 0 && py < dc->cacheH) {
+            const COLORREF* in = dc->cache.data() + static_cast<std::size_t>(py) * dc->cacheW;
+            std::fill_n(out, heldFirst, COLORREF{0});
+            for (std::size_t i = heldFirst; i < heldEnd; ++i)
+                out[i] = in[from[i]];
+            std::fill_n(out + heldEnd, run - heldEnd, COLORREF{0});
+        } else {
+            std::fill_n(out, run, COLORREF{0});
+        }
+        above = out;
+        abovePy = py;
     }
 }
 } // namespace
