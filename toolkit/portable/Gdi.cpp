@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 struct ToolkitDeviceContext {
@@ -197,11 +198,19 @@ void Stretch(const COLORREF* source, int sw, int sh, Surface& t, int x, int y, i
 
 using namespace toolkit;
 
+namespace {
+// The screen context last given back, kept for the next GetDC with its buffer: every tick takes one
+// and gives it back, and would otherwise allocate both each time.
+HDC spareScreenContext = nullptr;
+} // namespace
+
 HDC GetDC(HWND hWnd)
 {
     if (hWnd != nullptr)
         return nullptr; // only the whole screen is asked for
-    auto* dc = new ToolkitDeviceContext;
+    HDC dc = std::exchange(spareScreenContext, nullptr);
+    if (!dc)
+        dc = new ToolkitDeviceContext;
     gdi::HoldScreenContext(dc);
     return dc;
 }
@@ -210,7 +219,14 @@ int ReleaseDC(HWND, HDC hDC)
 {
     if (!gdi::DropScreenContext(hDC))
         return 0;
-    delete hDC;
+    // Nothing it read outlives it. A buffer of a zoom square's size (31 x 31 at most) keeps its size,
+    // so the next read of the same square neither allocates nor clears it first; a larger one goes.
+    constexpr std::size_t KeptPixels = 64 * 64;
+    hDC->cached = false;
+    if (spareScreenContext || hDC->cache.capacity() > KeptPixels)
+        delete hDC;
+    else
+        spareScreenContext = hDC;
     return 1;
 }
 
