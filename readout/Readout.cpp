@@ -1,6 +1,6 @@
 #include "app/Form1.h"
 
-#include <cstdio>
+#include <charconv>
 
 using namespace toolkit;
 
@@ -15,23 +15,40 @@ Components Split(COLORREF colour)
     const auto value = static_cast<std::int32_t>(colour);
     return {value & 255, (value / 256) & 255, value / 65536};
 }
+
+// The low byte in two upper-case hex digits, zero-padded, as the platform's two-digit form gives it.
+char* Hex2(char* out, std::int32_t value)
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    *out++ = digits[(value >> 4) & 0xF];
+    *out++ = digits[value & 0xF];
+    return out;
+}
 } // namespace
 
+// Every tick and every move of a pick comes through here: the texts are written into one buffer, and a
+// field is told only when its text changed (the properties compare).
 void Form1::DoVal()
 {
     const Components c = Split(PixelColor);
     if (Dmode != 0) {
-        // Two digits each: the low byte, as the zero-padded two-digit form of the platform gives it.
-        char code[8];
-        std::snprintf(code, sizeof code, "#%02X%02X%02X", static_cast<unsigned>(c.red) & 0xFFu,
-                      static_cast<unsigned>(c.green) & 0xFFu, static_cast<unsigned>(c.blue) & 0xFFu);
-        tR.Text = code;
-        ClipText = tR.Text;
+        char code[7] = {'#'};
+        Hex2(Hex2(Hex2(code + 1, c.red), c.green), c.blue);
+        tR.Text = std::string(code, sizeof code);
+        ClipText.assign(code, sizeof code);
     } else {
-        tR.Text = std::to_string(c.red);
-        tG.Text = std::to_string(c.green);
-        tB.Text = std::to_string(c.blue);
-        ClipText = tR.Text.Get() + " " + tG.Text.Get() + " " + tB.Text.Get();
+        // Three Longs of up to 11 characters each, each followed by a space or the end.
+        constexpr int Long = 11;
+        char text[3 * (Long + 1)];
+        char* const red = std::to_chars(text, text + Long, c.red).ptr;
+        *red = ' ';
+        char* const green = std::to_chars(red + 1, red + 1 + Long, c.green).ptr;
+        *green = ' ';
+        char* const blue = std::to_chars(green + 1, green + 1 + Long, c.blue).ptr;
+        tR.Text = std::string(text, red);
+        tG.Text = std::string(red + 1, green);
+        tB.Text = std::string(green + 1, blue);
+        ClipText.assign(text, blue);
     }
 }
 
