@@ -15,7 +15,6 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace toolkit::qt {
@@ -294,25 +293,28 @@ bool PictureWidget::TakeDrawing()
     if (!box_.HasDrawing()) {
         const bool had = !frame_.isNull();
         frame_ = QImage();
+        shown_.clear();
         return had;
     }
     const Surface& s = box_.Drawing();
-    if (next_.width() != s.Width || next_.height() != s.Height)
-        next_ = QImage(s.Width, s.Height, QImage::Format_RGB32);
+    // A still screen gives the same drawing tick after tick: compared as it is, it costs no conversion
+    // and no repaint.
+    if (!frame_.isNull() && frame_.width() == s.Width && frame_.height() == s.Height && s.Pixels == shown_)
+        return false;
+    shown_ = s.Pixels;
+    if (frame_.width() != s.Width || frame_.height() != s.Height)
+        frame_ = QImage(s.Width, s.Height, QImage::Format_RGB32);
     // COLORREF is 0x00BBGGRR, the image's pixel 0xFFRRGGBB.
-    const COLORREF* from = s.Pixels.data();
+    const COLORREF* from = shown_.data();
+    uchar* const bits = frame_.bits(); // one detach, not one a row
     for (int y = 0; y < s.Height; ++y, from += s.Width) {
-        auto* line = reinterpret_cast<QRgb*>(next_.scanLine(y));
+        QRgb* __restrict line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * frame_.bytesPerLine());
+        const COLORREF* __restrict in = from;
         for (int x = 0; x < s.Width; ++x) {
-            const COLORREF c = from[x];
+            const COLORREF c = in[x];
             line[x] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
         }
     }
-    // A still screen gives the same drawing tick after tick: nothing to repaint.
-    if (frame_.size() == next_.size() && frame_.bytesPerLine() == next_.bytesPerLine() &&
-        std::memcmp(frame_.constBits(), next_.constBits(), static_cast<std::size_t>(next_.sizeInBytes())) == 0)
-        return false;
-    std::swap(frame_, next_);
     return true;
 }
 

@@ -75,7 +75,8 @@ protected:
 private:
     bool TakeDrawing(); // the drawing into frame_; true when it differs from what frame_ held
     PictureBox& box_;
-    QImage frame_, next_; // what is shown, and the drawing's next conversion
+    QImage frame_;                // what is shown
+    std::vector<COLORREF> shown_; // the drawing frame_ was made from
     bool drawingChanged_ = false;
 };
 
