@@ -13,13 +13,13 @@ namespace {
 bool held = false;
 // Under a window manager a move may never come back as our own notification; those are forgotten.
 constexpr std::size_t MaxAwaited = 64;
+} // namespace
 
 xcb_connection_t* QtConnection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
-} // namespace
 
 void HeldMoves::Press() { held = true; }
 void HeldMoves::Release(bool last)

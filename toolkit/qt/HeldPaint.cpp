@@ -2,7 +2,6 @@
 
 #include "toolkit/qt/HeldMoves.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QWindow>
 
@@ -16,12 +15,6 @@
 namespace toolkit::qt {
 
 namespace {
-
-xcb_connection_t* QtConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // Where a window's pixels go: a graphics context on it, once the window is known to take a QImage's
 // RGB32 bytes as they are (red, green and blue in the low three bytes of 32-bit pixels, least
