@@ -58,8 +58,8 @@ int main()
                                         XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION};
     const int homeX = (s->width_in_pixels - Width) / 2, homeY = (s->height_in_pixels - Height) / 2;
     xcb_create_window(w.c, XCB_COPY_FROM_PARENT, w.window, w.root, static_cast<std::int16_t>(homeX),
-                      static_cast<std::int16_t>(homeY), Width, Height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+                      static_cast<std::int16_t>(homeY), Width, Height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     w.gc = xcb_generate_id(w.c);
     xcb_create_gc(w.c, w.gc, w.window, 0, nullptr);
     xcb_map_window(w.c, w.window);
@@ -72,7 +72,8 @@ int main()
             const auto* m = reinterpret_cast<const xcb_motion_notify_event_t*>(e);
             ReadView(screen, w.root, m->root_x, m->root_y, view);
             xcb_put_image(w.c, XCB_IMAGE_FORMAT_Z_PIXMAP, w.window, w.gc, View, View, ViewLeft, ViewTop, 0,
-                          s->root_depth, static_cast<std::uint32_t>(view.size() * 4), reinterpret_cast<const std::uint8_t*>(view.data()));
+                          s->root_depth, static_cast<std::uint32_t>(view.size() * 4),
+                          reinterpret_cast<const std::uint8_t*>(view.data()));
             const std::uint32_t place[] = {static_cast<std::uint32_t>(m->root_x + 20),
                                            static_cast<std::uint32_t>(m->root_y + 20)};
             xcb_configure_window(w.c, w.window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);

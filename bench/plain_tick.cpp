@@ -30,8 +30,8 @@ timespec Until(const timespec& deadline)
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    long long left = (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1'000'000'000LL +
-                     (deadline.tv_nsec - now.tv_nsec);
+    long long left =
+        (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1'000'000'000LL + (deadline.tv_nsec - now.tv_nsec);
     if (left < 0)
         left = 0;
     return timespec{static_cast<time_t>(left / 1'000'000'000LL), static_cast<long>(left % 1'000'000'000LL)};

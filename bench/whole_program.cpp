@@ -226,8 +226,9 @@ bool DriveMoves(const X& x, Running& app, Point home, const Point& a, const Poin
         const Point p = i % 2 ? b : a;
         const auto sent = Clock::now();
         FakeInput(x, XCB_MOTION_NOTIFY, 0, p.x, p.y);
-        if (!WaitEvent(x, 5000,
-                       [&](const xcb_generic_event_t& e) { return ConfiguredTo(e, app.Window(), p.x + 20, p.y + 20); })) {
+        if (!WaitEvent(x, 5000, [&](const xcb_generic_event_t& e) {
+                return ConfiguredTo(e, app.Window(), p.x + 20, p.y + 20);
+            })) {
             FakeInput(x, XCB_BUTTON_RELEASE, 1);
             error = "the window did not follow an XTest move";
             return false;
@@ -237,7 +238,8 @@ bool DriveMoves(const X& x, Running& app, Point home, const Point& a, const Poin
     }
     cpuPerMove = (CpuSeconds(app.Pid()) - cpu0) * 1e6 / Moves;
     FakeInput(x, XCB_BUTTON_RELEASE, 1);
-    if (!WaitEvent(x, 5000, [&](const xcb_generic_event_t& e) { return ConfiguredTo(e, app.Window(), home.x, home.y); })) {
+    if (!WaitEvent(x, 5000,
+                   [&](const xcb_generic_event_t& e) { return ConfiguredTo(e, app.Window(), home.x, home.y); })) {
         error = "the release did not put the window back";
         return false;
     }
