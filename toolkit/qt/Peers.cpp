@@ -109,9 +109,8 @@ public:
 // pick's GetCursorPos then needs no round trip of its own.
 class EventPointer {
 public:
-    explicit EventPointer(const QMouseEvent& event)
+    explicit EventPointer(QPointF global)
     {
-        const QPointF global = event.globalPosition();
         TheScreen().SetEventPointer(
             POINT{static_cast<LONG>(std::floor(global.x())), static_cast<LONG>(std::floor(global.y()))});
     }
@@ -230,46 +229,68 @@ PointerWidget::PointerWidget(Control& control, QWidget* parent) : QWidget(parent
     setMouseTracking(true); // moves without a button reach the program too
 }
 
-void PointerWidget::Scaled(const QMouseEvent& event, float& x, float& y) const
+PointerWidget::~PointerWidget() { HeldPointer::Drop(this); }
+
+void PointerWidget::Scaled(QPointF local, QPointF, float& x, float& y) const
 {
-    const QPointF pos = event.position();
     const bool pixels = control_.kind == Kind::PictureBox && static_cast<PictureBox&>(control_).ScaleMode == vbPixels;
     const float k = pixels ? 1.0f : static_cast<float>(TwipsPerPixel);
-    x = static_cast<float>(std::floor(pos.x())) * k;
-    y = static_cast<float>(std::floor(pos.y())) * k;
+    x = static_cast<float>(std::floor(local.x())) * k;
+    y = static_cast<float>(std::floor(local.y())) * k;
 }
 
 void PointerWidget::mousePressEvent(QMouseEvent* event)
 {
     HeldMoves::Press();
-    const EventPointer pointer(*event);
+    const EventPointer pointer(event->globalPosition());
     float x, y;
-    Scaled(*event, x, y);
+    Scaled(event->position(), event->globalPosition(), x, y);
     const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
+    // A press from the server that starts a drag: its moves come the short way (HeldPointer.h).
+    if (control_.MouseMove && event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton &&
+        event->spontaneous() && window()->windowHandle())
+        HeldPointer::Take(*window()->windowHandle(), this, [this](const HeldPointer::Motion& m) { HeldMove(m); });
     Dispatch([&] {
         if (control_.MouseDown)
             control_.MouseDown(button, shift, x, y);
     });
 }
 
-void PointerWidget::mouseMoveEvent(QMouseEvent* event)
+void PointerWidget::Moved(QPointF local, QPointF global, std::int16_t buttons, std::int16_t shift)
 {
-    const EventPointer pointer(*event);
+    const EventPointer pointer(global);
     float x, y;
-    Scaled(*event, x, y);
-    const std::int16_t buttons = ButtonsCode(event->buttons()), shift = ShiftCode(event->modifiers());
+    Scaled(local, global, x, y);
     Dispatch([&] {
         if (control_.MouseMove)
             control_.MouseMove(buttons, shift, x, y);
     });
 }
 
+void PointerWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    Moved(event->position(), event->globalPosition(), ButtonsCode(event->buttons()), ShiftCode(event->modifiers()));
+}
+
+void PointerWidget::HeldMove(const HeldPointer::Motion& m)
+{
+    const std::uint16_t s = m.state;
+    const auto buttons = static_cast<std::int16_t>(
+        ((s & XCB_BUTTON_MASK_1) ? 1 : 0) | ((s & XCB_BUTTON_MASK_3) ? 2 : 0) | ((s & XCB_BUTTON_MASK_2) ? 4 : 0));
+    const auto shift = static_cast<std::int16_t>(((s & XCB_MOD_MASK_SHIFT) ? vbShiftMask : 0) |
+                                                 ((s & XCB_MOD_MASK_CONTROL) ? vbCtrlMask : 0) |
+                                                 ((s & XCB_MOD_MASK_1) ? vbAltMask : 0));
+    Moved(QPointF(m.window - mapTo(window(), QPoint(0, 0))), QPointF(m.root), buttons, shift);
+}
+
 void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     HeldMoves::Release(event->buttons() == Qt::NoButton);
-    const EventPointer pointer(*event);
+    if (event->buttons() == Qt::NoButton)
+        HeldPointer::Drop(this);
+    const EventPointer pointer(event->globalPosition());
     float x, y;
-    Scaled(*event, x, y);
+    Scaled(event->position(), event->globalPosition(), x, y);
     const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
     const bool click = event->button() == Qt::LeftButton && event->buttons() == Qt::NoButton &&
                        rect().contains(event->position().toPoint());
@@ -384,9 +405,8 @@ void FormWidget::paintEvent(QPaintEvent*)
     }
 }
 
-void FormWidget::Scaled(const QMouseEvent& event, float& x, float& y) const
+void FormWidget::Scaled(QPointF, QPointF global, float& x, float& y) const
 {
-    const QPointF global = event.globalPosition();
     x = static_cast<float>((std::floor(global.x()) - Px(form_.Left)) * TwipsPerPixel);
     y = static_cast<float>((std::floor(global.y()) - Px(form_.Top)) * TwipsPerPixel);
 }

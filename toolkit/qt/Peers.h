@@ -5,6 +5,7 @@
 #include "toolkit/core/Backend.h"
 #include "toolkit/qt/HeldMoves.h"
 #include "toolkit/qt/HeldPaint.h"
+#include "toolkit/qt/HeldPointer.h"
 
 #include <QCursor>
 #include <QImage>
@@ -50,13 +51,20 @@ protected:
 class PointerWidget : public QWidget {
 public:
     PointerWidget(Control& control, QWidget* parent);
+    ~PointerWidget() override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    virtual void Scaled(const QMouseEvent& event, float& x, float& y) const;
+    // The event's place in the units of the control's handlers.
+    virtual void Scaled(QPointF local, QPointF global, float& x, float& y) const;
     Control& control_;
+
+private:
+    // A move the held pointer read from the server itself.
+    void HeldMove(const HeldPointer::Motion& motion);
+    void Moved(QPointF local, QPointF global, std::int16_t buttons, std::int16_t shift);
 };
 
 class PictureWidget final : public PointerWidget, public SelfPainting {
@@ -93,7 +101,7 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     // From the pointer's screen position and where the window is meant to be, so a drag does not
     // jitter while the server has yet to move the window.
-    void Scaled(const QMouseEvent& event, float& x, float& y) const override;
+    void Scaled(QPointF local, QPointF global, float& x, float& y) const override;
 
 private:
     Form& form_;

@@ -26,6 +26,7 @@ public:
     // The screen's size again, after a change of the monitors.
     void Refresh();
     bool Connected() const { return connection_ != nullptr; }
+    xcb_connection_t* Connection() const { return connection_; }
     // Whether a pixel holds its colour itself; through a palette it holds only an index into one.
     bool TrueColour() const { return trueColour_; }
     int Depth() const { return depth_; }
