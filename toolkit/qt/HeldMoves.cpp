@@ -17,8 +17,18 @@ constexpr std::size_t MaxAwaited = 64;
 
 xcb_connection_t* QtConnection()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
+    // Asked for several times a move; Qt's lookup compares the interface's name each time.
+    static const QGuiApplication* askedOf = nullptr;
+    static xcb_connection_t* connection = nullptr;
+    if (qGuiApp != askedOf) {
+        askedOf = qGuiApp;
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        connection = x11 ? x11->connection() : nullptr;
+        // A later application may come to the same address.
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QObject::destroyed, [] { askedOf = nullptr; });
+    }
+    return connection;
 }
 
 void HeldMoves::Press() { held = true; }

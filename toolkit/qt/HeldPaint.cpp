@@ -170,6 +170,10 @@ void HeldPaint::Paint(QWidget& window)
             xcb_poly_fill_rectangle(c, id, target.gc, 1, &r);
             continue;
         }
+        if (const QImage* whole = self.Whole()) {
+            Put(c, id, target.gc, *whole, at);
+            continue;
+        }
         if (t.image.size() != t.widget->size())
             t.image = QImage(t.widget->size(), QImage::Format_RGB32);
         {

@@ -29,6 +29,9 @@ public:
     virtual void Paint(QPainter& painter) = 0;
     // The one colour Paint would fill the whole widget with, when that is all it would do.
     virtual std::optional<QRgb> Solid() const { return std::nullopt; }
+    // The image Paint would copy over the whole widget, when that is all it would show: it goes to
+    // the window as it is, with no painter and no copy.
+    virtual const QImage* Whole() { return nullptr; }
 
 protected:
     ~SelfPainting() = default;

@@ -358,10 +358,24 @@ std::optional<QRgb> PictureWidget::Solid() const
     return ColourOf(box_.BackColor).rgb();
 }
 
-void PictureWidget::Paint(QPainter& p)
+void PictureWidget::CatchUp()
 {
     if (drawingChanged_ || (box_.HasDrawing() && frame_.size() != QSize(box_.Drawing().Width, box_.Drawing().Height)))
         TakeDrawing();
+}
+
+const QImage* PictureWidget::Whole()
+{
+    CatchUp();
+    // The drawing covers the box and no picture lies under it (the zoom view).
+    if (box_.Picture.Get() || frame_.isNull() || frame_.size() != size() || frame_.format() != QImage::Format_RGB32)
+        return nullptr;
+    return &frame_;
+}
+
+void PictureWidget::Paint(QPainter& p)
+{
+    CatchUp();
     p.fillRect(rect(), ColourOf(box_.BackColor));
     if (const PictureRef& picture = box_.Picture; picture)
         p.drawPixmap(0, 0, PixmapFor(picture));

@@ -76,12 +76,14 @@ public:
     void ShowDrawing();
     void Paint(QPainter& painter) override;
     std::optional<QRgb> Solid() const override;
+    const QImage* Whole() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool TakeDrawing(); // the drawing into frame_; true when it differs from what frame_ held
+    void CatchUp();     // frame_ as the drawing is now, before it is shown
     PictureBox& box_;
     QImage frame_;                // what is shown
     std::vector<COLORREF> shown_; // the drawing frame_ was made from
