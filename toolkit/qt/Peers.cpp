@@ -328,10 +328,13 @@ bool PictureWidget::TakeDrawing()
     // COLORREF is 0x00BBGGRR, the image's pixel 0xFFRRGGBB.
     const COLORREF* from = shown_.data();
     uchar* const bits = frame_.bits(); // one detach, not one a row
-    for (int y = 0; y < s.Height; ++y, from += s.Width) {
-        QRgb* __restrict line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * frame_.bytesPerLine());
+    // In locals: the stores could alias the surface's fields, which would keep the loop from vectorising.
+    const int width = s.Width, height = s.Height;
+    const qsizetype stride = frame_.bytesPerLine();
+    for (int y = 0; y < height; ++y, from += width) {
+        QRgb* __restrict line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * stride);
         const COLORREF* __restrict in = from;
-        for (int x = 0; x < s.Width; ++x) {
+        for (int x = 0; x < width; ++x) {
             const COLORREF c = in[x];
             line[x] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
         }
