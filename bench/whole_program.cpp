@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t Backdrop = 0x123456u;
 // Inside the preview swatch of the program, and inside the bare window.
 constexpr Point Probe{35, 22};
-constexpr int Moves = 1000, WarmUpMoves = 50, Starts = 7;
+constexpr int Moves = 5000, WarmUpMoves = 200, Starts = 7;
 constexpr double IdleSeconds = 6.0, TickSeconds = 0.2;
 
 struct X {
@@ -230,7 +230,8 @@ bool DriveMoves(const X& x, Running& app, Point home, const Point& a, const Poin
                 return ConfiguredTo(e, app.Window(), p.x + 20, p.y + 20);
             })) {
             FakeInput(x, XCB_BUTTON_RELEASE, 1);
-            error = "the window did not follow an XTest move";
+            error = "the window did not follow an XTest move " + std::to_string(i) + " to " + std::to_string(p.x) +
+                    "," + std::to_string(p.y);
             return false;
         }
         if (i >= WarmUpMoves)

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <poll.h>
 #include <string>
 #include <thread>
 
@@ -83,7 +85,82 @@ bool PointerFree()
     return free;
 }
 
+// Real input through XTest on a connection of the test's own, for a pick of many moves.
+class FastInput {
+public:
+    FastInput() : c_(xcb_connect(nullptr, nullptr)), root_(xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root) {}
+    ~FastInput() { xcb_disconnect(c_); }
+    FastInput(const FastInput&) = delete;
+    FastInput& operator=(const FastInput&) = delete;
+
+    void Fake(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0)
+    {
+        xcb_test_fake_input(c_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE,
+                            static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
+        xcb_flush(c_);
+    }
+    void Watch(xcb_window_t window)
+    {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &mask);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    // Whether the window is moved to (x, y) within a few seconds.
+    bool MovedTo(xcb_window_t window, int x, int y)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (;;) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+                const auto* n = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+                const bool there =
+                    (e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY && n->window == window && n->x == x && n->y == y;
+                std::free(e);
+                if (there)
+                    return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(c_))
+                return false;
+            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(left.count()));
+        }
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+};
+
 } // namespace
+
+// The events the held pointer reads are told from an earlier hold's by their sequence numbers, whose
+// 16 bits on the wire wrap after 32,768 requests of the connection. A move between two colours makes
+// several (the read, and the swatch, the view and the fields it repaints).
+TEST(HeldMoves, APickOfThousandsOfMovesFollowsThePointerToTheLast)
+{
+    PaintRoot(150, 150, 100, 200, {0x20, 0x90, 0xE0});
+    PaintRoot(250, 150, 100, 200, {0xF0, 0x40, 0x10});
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    const auto window = static_cast<xcb_window_t>(std::stoul(app.Window(), nullptr, 0));
+    FastInput input;
+    input.Watch(window);
+    input.Fake(XCB_MOTION_NOTIFY, 0, rest.x + at::Preview.x, rest.y + at::Preview.y);
+    input.Fake(XCB_BUTTON_PRESS, 1);
+    constexpr int Moves = 8000;
+    int followed = 0;
+    while (followed < Moves) {
+        const int x = 200 + (followed % 2) * 100, y = 200 + (followed / 2) % 100;
+        input.Fake(XCB_MOTION_NOTIFY, 0, x, y);
+        if (!input.MovedTo(window, x + 20, y + 20))
+            break;
+        ++followed;
+    }
+    input.Fake(XCB_BUTTON_RELEASE, 1);
+    EXPECT_EQ(followed, Moves) << "the window stopped following the pointer";
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << "after the release: " << Where(app);
+}
 
 TEST(HeldMoves, AnotherButtonDuringAPickLeavesItGoingAndTheReleaseLetsThePointerGo)
 {

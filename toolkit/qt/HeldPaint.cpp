@@ -1,16 +1,21 @@
 #include "toolkit/qt/HeldPaint.h"
 
 #include "toolkit/qt/HeldMoves.h"
+#include "toolkit/qt/XScreen.h"
 
 #include <QPainter>
 #include <QWindow>
 
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace toolkit::qt {
 
@@ -94,11 +99,112 @@ bool Uncovered(const QWidget& widget)
     return false;
 }
 
-void Put(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, const QImage& image, QPoint at)
+// The held images travel on the screen connection. When the server shares memory with us, each
+// is written into one shared segment and the request names its place there: a few bytes on the
+// socket instead of its pixels, which the server would read off it. The segment is written again only
+// once the server is done with it, which a later reply on the same connection proves; a move's screen
+// read is one, so a pick never waits for it.
+class SharedSegment {
+public:
+    // The segment for connection c, made on first use; false when the server cannot share one.
+    bool Ready(xcb_connection_t* c)
+    {
+        if (!tried_) {
+            tried_ = true;
+            Attach(c);
+        }
+        return memory_ != nullptr;
+    }
+    // Room for an image at offset. A paint fills the segment from offset 0, its images side by side;
+    // its first waits until the server has read what the paint before put there.
+    std::uint8_t* Room(std::size_t offset, std::size_t bytes)
+    {
+        if (!memory_ || offset + bytes > Size)
+            return nullptr;
+        if (offset == 0 && outstanding_ && static_cast<int>(TheScreen().RepliedThrough() - lastRead_) < 0)
+            TheScreen().Sync();
+        if (offset == 0)
+            outstanding_ = false;
+        return memory_ + offset;
+    }
+    xcb_shm_seg_t Id() const { return id_; }
+    // The server reads the segment for this request.
+    void ReadBy(unsigned sequence)
+    {
+        lastRead_ = sequence;
+        outstanding_ = true;
+    }
+
+private:
+    static constexpr std::size_t Size = 256 * 1024; // the zoom view and the value fields several times over
+
+    void Attach(xcb_connection_t* c)
+    {
+        // Handing the server a descriptor of the memory needs version 1.2.
+        xcb_shm_query_version_reply_t* v = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+        const bool fds = v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2));
+        std::free(v);
+        if (!fds)
+            return;
+        const int fd = memfd_create("swatchly-held-paint", MFD_CLOEXEC);
+        if (fd < 0)
+            return;
+        void* memory = MAP_FAILED;
+        if (ftruncate(fd, Size) == 0)
+            memory = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (memory == MAP_FAILED) {
+            close(fd);
+            return;
+        }
+        const xcb_shm_seg_t id = xcb_generate_id(c);
+        // The connection sends the descriptor and closes it. A server on another machine cannot map it.
+        if (xcb_generic_error_t* e = xcb_request_check(c, xcb_shm_attach_fd_checked(c, id, fd, 1))) {
+            std::free(e);
+            munmap(memory, Size);
+            return;
+        }
+        id_ = id;
+        memory_ = static_cast<std::uint8_t*>(memory);
+    }
+
+    bool tried_ = false;
+    std::uint8_t* memory_ = nullptr;
+    xcb_shm_seg_t id_ = 0;
+    unsigned lastRead_ = 0;
+    bool outstanding_ = false;
+};
+
+SharedSegment& Shared()
 {
+    static SharedSegment segment;
+    return segment;
+}
+
+// What a paint has sent on the screen connection and Qt has not yet painted over: it must reach the
+// window before anything Qt paints there.
+bool sentSinceSync = false;
+
+void Put(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t gc, const QImage& image, QPoint at,
+         std::size_t& sharedOffset)
+{
+    const auto stride = static_cast<std::uint32_t>(image.bytesPerLine());
+    const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(image.height());
+    sentSinceSync = true;
+    if (stride == static_cast<std::uint32_t>(image.width()) * 4u && Shared().Ready(c)) {
+        if (std::uint8_t* room = Shared().Room(sharedOffset, bytes)) {
+            std::memcpy(room, image.constBits(), bytes);
+            const xcb_void_cookie_t cookie = xcb_shm_put_image(
+                c, window, gc, static_cast<std::uint16_t>(image.width()), static_cast<std::uint16_t>(image.height()), 0,
+                0, static_cast<std::uint16_t>(image.width()), static_cast<std::uint16_t>(image.height()),
+                static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                Shared().Id(), static_cast<std::uint32_t>(sharedOffset));
+            Shared().ReadBy(cookie.sequence);
+            sharedOffset += (bytes + 63) & ~std::size_t{63};
+            return;
+        }
+    }
     // As many whole lines to a request as the server takes.
     const std::uint32_t maxBytes = xcb_get_maximum_request_length(c) * 4u - 24u;
-    const auto stride = static_cast<std::uint32_t>(image.bytesPerLine());
     const int linesPerRequest = std::max(1, static_cast<int>(maxBytes / stride));
     for (int y = 0; y < image.height(); y += linesPerRequest) {
         const int lines = std::min(linesPerRequest, image.height() - y);
@@ -122,7 +228,7 @@ bool HeldPaint::Take(QWidget& widget)
     if (!HeldMoves::Held() || !dynamic_cast<SelfPainting*>(&widget) || !widget.isVisible() || !Uncovered(widget))
         return false;
     QWidget* window = widget.window();
-    xcb_connection_t* c = QtConnection();
+    xcb_connection_t* c = TheScreen().Connection();
     if (!c || !window->windowHandle() || !TargetFor(c, static_cast<xcb_window_t>(window->winId())).usable)
         return false;
     auto& widgets = Widgets();
@@ -139,11 +245,12 @@ void HeldPaint::Paint(QWidget& window)
         HandBack(window);
         return;
     }
-    xcb_connection_t* c = QtConnection();
+    xcb_connection_t* c = TheScreen().Connection();
     if (!c)
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     auto& widgets = Widgets();
+    std::size_t sharedOffset = 0;
     // The largest last: a request too big for what the connection has queued is written together
     // with the queue, so everything goes in one write.
     std::stable_sort(widgets.begin(), widgets.end(), [](const Taken& a, const Taken& b) {
@@ -168,10 +275,11 @@ void HeldPaint::Paint(QWidget& window)
                                     static_cast<std::uint16_t>(t.widget->width()),
                                     static_cast<std::uint16_t>(t.widget->height())};
             xcb_poly_fill_rectangle(c, id, target.gc, 1, &r);
+            sentSinceSync = true;
             continue;
         }
         if (const QImage* whole = self.Whole()) {
-            Put(c, id, target.gc, *whole, at);
+            Put(c, id, target.gc, *whole, at, sharedOffset);
             continue;
         }
         if (t.image.size() != t.widget->size())
@@ -180,12 +288,17 @@ void HeldPaint::Paint(QWidget& window)
             QPainter p(&t.image);
             self.Paint(p);
         }
-        Put(c, id, target.gc, t.image, at);
+        Put(c, id, target.gc, t.image, at, sharedOffset);
     }
 }
 
 void HeldPaint::HandBack(QWidget& window)
 {
+    // What the gesture sent reaches the window before Qt paints over it on its own connection.
+    if (sentSinceSync) {
+        TheScreen().Sync();
+        sentSinceSync = false;
+    }
     auto& widgets = Widgets();
     for (auto it = widgets.begin(); it != widgets.end();) {
         if (!it->widget || it->widget->window() == &window) {
@@ -200,6 +313,9 @@ void HeldPaint::HandBack(QWidget& window)
 
 void HeldPaint::Flush()
 {
+    // The paint first, then the window's move on Qt's connection.
+    if (xcb_connection_t* c = TheScreen().Connection())
+        xcb_flush(c);
     if (xcb_connection_t* c = QtConnection())
         xcb_flush(c);
 }

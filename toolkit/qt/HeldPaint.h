@@ -3,9 +3,10 @@
 // wakes the event loop, walks the window's dirty regions, paints into the backing store and puts the
 // store's changed rectangles to the server, in writes of their own apart from the window's move. For
 // the length of the gesture those widgets instead paint themselves into images of their own, which go
-// straight to the window on Qt's connection, and the window's move goes with them in the same write.
-// Qt's backing store is brought up to date once, on release, and whenever the server says part of
-// the window must be redrawn (Qt would show it from the store).
+// straight to the window on the screen connection, through memory shared with the server when it
+// offers that; the window's move follows on Qt's connection. Qt's backing store is brought up to date
+// once, on release, and whenever the server says part of the window must be redrawn (Qt would show
+// it from the store); what the gesture sent reaches the window first.
 //
 // Only a widget that paints all of itself and that nothing else covers is painted this way; any
 // other change goes through Qt as before.

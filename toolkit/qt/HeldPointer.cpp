@@ -3,6 +3,7 @@
 #include "toolkit/qt/HeldMoves.h"
 #include "toolkit/qt/XScreen.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -19,7 +20,9 @@ namespace {
 struct Hold {
     const void* owner = nullptr; // nobody: the pointer is not held
     xcb_window_t window = 0;
-    std::uint16_t sequence = 0; // of the grab: an event older than it belongs to an earlier hold
+    // Of the grab, in full: an event older than it belongs to an earlier hold. The events' own 16 bits
+    // wrap within minutes of a pick, every request on the connection counting.
+    unsigned sequence = 0;
     HeldPointer::Moved moved;
     QPointer<QSocketNotifier> notifier;
 };
@@ -29,7 +32,7 @@ xcb_connection_t* Own() { return TheScreen().Connection(); }
 
 void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
-bool Current(const xcb_generic_event_t& e) { return static_cast<std::int16_t>(e.sequence - hold.sequence) >= 0; }
+bool Current(const xcb_generic_event_t& e) { return static_cast<std::int32_t>(e.full_sequence - hold.sequence) >= 0; }
 
 void Release()
 {
@@ -62,13 +65,13 @@ void PassOn(const xcb_generic_event_t& e)
 }
 
 // What the connection has for us: only the last motion of a burst is handled, and a button's event
-// after the motion before it. Events read while a move waited for its screen read are taken from
-// the queue, since the socket will not signal them again.
-void Pump()
+// after the motion before it. Events read while a reply was waited for, in a move or anywhere else,
+// are taken from the queue, since the socket will not signal them again.
+void Pump(bool readSocket)
 {
     xcb_connection_t* c = Own();
     // One read of the socket, which takes all it has; the rest comes from the queue.
-    bool fresh = true;
+    bool fresh = readSocket;
     for (;;) {
         std::optional<HeldPointer::Motion> last;
         while (xcb_generic_event_t* e = fresh ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c)) {
@@ -130,11 +133,18 @@ bool HeldPointer::Take(QWindow& window, const void* owner, Moved moved)
         return false;
     hold.owner = owner;
     hold.window = id;
-    hold.sequence = static_cast<std::uint16_t>(cookie.sequence);
+    hold.sequence = cookie.sequence;
     hold.moved = std::move(moved);
     if (!hold.notifier) {
         hold.notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, qApp);
-        QObject::connect(hold.notifier, &QSocketNotifier::activated, [] { Pump(); });
+        QObject::connect(hold.notifier, &QSocketNotifier::activated, [] { Pump(true); });
+        // Before the event loop sleeps: what a reply wait elsewhere read off the socket (a tick's
+        // screen read, a repaint's round trip) would otherwise wait for the next event.
+        if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+            QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, hold.notifier, [] {
+                if (hold.owner)
+                    Pump(false);
+            });
     }
     return true;
 }

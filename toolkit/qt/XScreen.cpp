@@ -95,11 +95,11 @@ bool XScreen::Read(int x, int y, int w, int h, COLORREF* out)
         return false;
     // The caller keeps the rectangle on the screen: an image request off it fails with BadMatch.
     xcb_generic_error_t* error = nullptr;
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        connection_,
+    const xcb_get_image_cookie_t cookie =
         xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(x),
-                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), ~0u),
-        &error);
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), ~0u);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection_, cookie, &error);
+    repliedThrough_ = cookie.sequence;
     if (!reply) {
         std::free(error);
         return false;
@@ -153,6 +153,15 @@ POINT XScreen::Pointer()
         std::free(r);
     }
     return p;
+}
+
+void XScreen::Sync()
+{
+    if (!connection_)
+        return;
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection_);
+    std::free(xcb_get_input_focus_reply(connection_, cookie, nullptr));
+    repliedThrough_ = cookie.sequence;
 }
 
 bool XScreen::MovePointer(int x, int y)

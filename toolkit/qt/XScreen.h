@@ -27,6 +27,11 @@ public:
     void Refresh();
     bool Connected() const { return connection_ != nullptr; }
     xcb_connection_t* Connection() const { return connection_; }
+    // The sequence number of the last request on the connection whose reply has come: the server has
+    // carried out every request before it.
+    unsigned RepliedThrough() const { return repliedThrough_; }
+    // A round trip, after which the server has carried out everything sent so far.
+    void Sync();
     // Whether a pixel holds its colour itself; through a palette it holds only an index into one.
     bool TrueColour() const { return trueColour_; }
     int Depth() const { return depth_; }
@@ -39,6 +44,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
     std::optional<POINT> eventPointer_;
+    unsigned repliedThrough_ = 0;
     int width_ = 0, height_ = 0;
     int depth_ = 24, bitsPerPixel_ = 32, scanlinePad_ = 32;
     bool trueColour_ = false;
