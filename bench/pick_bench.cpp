@@ -32,8 +32,8 @@
 // plain_tick, a plain xcb client with no Qt that sleeps to each tick for that read: "idle tick / plain
 // xcb floor"), and start-up to the first painted frame and resident memory once idle against
 // bare_window, a bare Qt 6 frameless window built beside it; then the same XTest pick of plain_pick, a
-// plain xcb client that does only what every move must do, the floor of that pick here. About 50
-// seconds in all.
+// plain xcb client that does only what every move must do, the floor of that pick here. About a
+// minute in all.
 // With --benchmark_format=json or csv the lines go to stderr.
 
 #include "WholeProgram.h"

@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t Backdrop = 0x123456u;
 // Inside the preview swatch of the program, and inside the bare window.
 constexpr Point Probe{35, 22};
+// A pick of about a second, as a user's drag lasts; a fifth of one did not let this machine settle.
 constexpr int Moves = 5000, WarmUpMoves = 200, Starts = 7;
 constexpr double IdleSeconds = 6.0, TickSeconds = 0.2;
 
