@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace toolkit::qt {
@@ -140,6 +141,13 @@ private:
 
     void Attach(xcb_connection_t* c)
     {
+        // A descriptor passes only over a local socket; a server reached over the network (or
+        // forwarded) gets the pixels on the socket.
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            address.ss_family != AF_UNIX)
+            return;
         // Handing the server a descriptor of the memory needs version 1.2.
         xcb_shm_query_version_reply_t* v = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
         const bool fds = v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2));
@@ -157,7 +165,7 @@ private:
             return;
         }
         const xcb_shm_seg_t id = xcb_generate_id(c);
-        // The connection sends the descriptor and closes it. A server on another machine cannot map it.
+        // The connection sends the descriptor and closes it.
         if (xcb_generic_error_t* e = xcb_request_check(c, xcb_shm_attach_fd_checked(c, id, fd, 1))) {
             std::free(e);
             munmap(memory, Size);
