@@ -118,11 +118,16 @@ bool XScreen::Read(int x, int y, int w, int h, COLORREF* out)
     for (int row = 0; row < h; ++row) {
         const std::uint8_t* line = data + static_cast<std::ptrdiff_t>(row * stride);
         if (standard) {
+            // Restricted: the reply's bytes could otherwise alias the output, which keeps the loop
+            // from vectorising.
+            const std::uint8_t* __restrict in = line;
+            COLORREF* __restrict to = out;
             for (int col = 0; col < w; ++col) {
                 std::uint32_t p;
-                std::memcpy(&p, line + col * 4, 4);
-                *out++ = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
+                std::memcpy(&p, in + col * 4, 4);
+                to[col] = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
             }
+            out += w;
             continue;
         }
         for (int col = 0; col < w; ++col) {
