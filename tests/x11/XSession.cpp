@@ -53,7 +53,7 @@ void Connect()
 
 } // namespace
 
-XServer::XServer(int width, int height, int depth) : width_(width), height_(height)
+XServer::XServer(int width, int height, int depth, Reach reach) : width_(width), height_(height)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -67,8 +67,8 @@ XServer::XServer(int width, int height, int depth) : width_(width), height_(heig
         dup2(devnull, 1);
         dup2(devnull, 2);
         // -noreset: without it the server resets when its last client leaves, and the root is lost.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-noreset", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-noreset",
+               reach == Reach::Network ? "-listen" : "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -79,7 +79,7 @@ XServer::XServer(int width, int height, int depth) : width_(width), height_(heig
     close(fds[0]);
     if (number.empty())
         throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
-    display_ = ":" + number;
+    display_ = (reach == Reach::Network ? "127.0.0.1:" : ":") + number;
     setenv("DISPLAY", display_.c_str(), 1);
     previous_ = current;
     current = this;

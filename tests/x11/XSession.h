@@ -30,7 +30,9 @@ void MarkCross(std::vector<Rgb>& view);
 
 class XServer {
 public:
-    XServer(int width, int height, int depth = 24);
+    // How clients reach it: through its local socket, or over TCP as a display on another machine is.
+    enum class Reach { Local, Network };
+    XServer(int width, int height, int depth = 24, Reach reach = Reach::Local);
     ~XServer();
     // Ends the server now, as a logout does.
     void Stop();

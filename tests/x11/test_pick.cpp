@@ -268,6 +268,25 @@ TEST(Pick, ZoomViewShowsTheSquareAroundThePointEnlargedWithTheCrossOverIt)
     }
 }
 
+// Over the network the window's images cannot go through memory shared with the server; they go on
+// the socket, and the drag shows them all the same.
+TEST(Pick, OnADisplayReachedOverTheNetworkTheDragStillDrawsTheView)
+{
+    XServer network(1024, 768, 24, XServer::Reach::Network);
+    Scene scene({0x20, 0x40, 0x60});
+    const int cx = 300, cy = 400;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            scene.Paint(cx + dx, cy + dy, {0x40 + 0x40 * (dx + 1), 0x40 + 0x40 * (dy + 1), 0x11 * (dx + 3 * dy + 5)});
+    scene.Paint(cx + 10, cy - 20, 1, 41, {0xFF, 0xFF, 0x00});
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    ASSERT_TRUE(DragTo(app, cx, cy));
+    EXPECT_TRUE(ViewShows(cx + 20, cy + 20, ExpectedView(scene, cx, cy, 10))) << "during the drag";
+    ButtonUp();
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+}
+
 TEST(Pick, AfterTheReleaseTheReadoutAndBothSwatchesFollowTheScreenAtThePickedPoint)
 {
     Scene scene({0x00, 0x00, 0x00});
