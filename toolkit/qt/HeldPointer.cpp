@@ -87,8 +87,10 @@ void Pump(bool readSocket)
                         Release();
                     }
                 } else if (type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE) {
-                    if (last && hold.moved)
-                        hold.moved(*last);
+                    if (last && hold.moved) {
+                        const HeldPointer::Moved moved = hold.moved; // the handler may end the hold
+                        moved(*last);
+                    }
                     last.reset();
                     if (hold.owner)
                         PassOn(*e);
