@@ -162,6 +162,39 @@ TEST(HeldMoves, APickOfThousandsOfMovesFollowsThePointerToTheLast)
     EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << "after the release: " << Where(app);
 }
 
+// Input that comes faster than the program: the press, a move off the window and perhaps the release
+// reach the server before the program has handled the press, so they go to Qt before the program's
+// own connection holds the pointer.
+TEST(HeldMoves, InputSentFasterThanThePressIsHandledStillEndsWhereThePointerWent)
+{
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    const auto window = static_cast<xcb_window_t>(std::stoul(app.Window(), nullptr, 0));
+    FastInput input;
+    input.Watch(window);
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "press, move and release together" : "press and move together");
+        input.Fake(XCB_MOTION_NOTIFY, 0, rest.x + at::Preview.x, rest.y + at::Preview.y);
+        input.Fake(XCB_BUTTON_PRESS, 1);
+        input.Fake(XCB_MOTION_NOTIFY, 0, 300, 200);
+        if (release) {
+            input.Fake(XCB_BUTTON_RELEASE, 1);
+        } else {
+            EXPECT_TRUE(input.MovedTo(window, 320, 220)) << "the window did not follow: " << Where(app);
+            input.Fake(XCB_BUTTON_RELEASE, 1);
+        }
+        EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << "after the release: " << Where(app);
+        EXPECT_TRUE(WaitFor(PointerFree)) << "the pointer is still held";
+    }
+    // Qt still knows no button is down: a pick after them follows the pointer.
+    MovePointer(rest.x + at::Preview.x, rest.y + at::Preview.y);
+    ButtonDown();
+    MovePointer(400, 300);
+    EXPECT_TRUE(WindowAt(app, 420, 320)) << "during the pick after them: " << Where(app);
+    ButtonUp();
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+}
+
 TEST(HeldMoves, AnotherButtonDuringAPickLeavesItGoingAndTheReleaseLetsThePointerGo)
 {
     Program app;

@@ -6,6 +6,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRect>
 #include <QSocketNotifier>
 #include <QWindow>
 
@@ -64,6 +65,29 @@ void PassOn(const xcb_generic_event_t& e)
     xcb_flush(qt);
 }
 
+// A release the server sent to nobody, as Qt would have had it, so that Qt does not go on believing
+// the button is down.
+void PassOnLostRelease(const xcb_query_pointer_reply_t& p, xcb_window_t window, std::uint32_t time)
+{
+    xcb_connection_t* qt = QtConnection();
+    if (!qt)
+        return;
+    xcb_button_release_event_t e{};
+    e.response_type = XCB_BUTTON_RELEASE;
+    e.detail = 1;
+    e.time = time;
+    e.root = p.root;
+    e.event = window;
+    e.root_x = p.root_x;
+    e.root_y = p.root_y;
+    e.event_x = p.win_x;
+    e.event_y = p.win_y;
+    e.state = static_cast<std::uint16_t>(p.mask | XCB_BUTTON_MASK_1);
+    e.same_screen = p.same_screen;
+    xcb_send_event(qt, 0, window, XCB_EVENT_MASK_BUTTON_RELEASE, reinterpret_cast<const char*>(&e));
+    xcb_flush(qt);
+}
+
 // What the connection has for us: only the last motion of a burst is handled, and a button's event
 // after the motion before it. Events read while a reply was waited for, in a move or anywhere else,
 // are taken from the queue, since the socket will not signal them again.
@@ -108,7 +132,7 @@ void Pump(bool readSocket)
 }
 } // namespace
 
-bool HeldPointer::Take(QWindow& window, const void* owner, Moved moved)
+bool HeldPointer::Take(QWindow& window, const void* owner, QPoint pressedAt, std::uint32_t time, Moved moved)
 {
     xcb_connection_t* qt = QtConnection();
     xcb_connection_t* c = Own();
@@ -137,6 +161,23 @@ bool HeldPointer::Take(QWindow& window, const void* owner, Moved moved)
     hold.window = id;
     hold.sequence = cookie.sequence;
     hold.moved = std::move(moved);
+    // Between Qt's letting go and the grab, the pointer belonged to nobody: a move then went to the
+    // window under it, not here, and so did a release. Where the pointer is now makes up for them.
+    if (xcb_query_pointer_reply_t* now = xcb_query_pointer_reply(c, xcb_query_pointer(c, id), nullptr)) {
+        const QRect inside(QPoint(0, 0), window.size() * window.devicePixelRatio());
+        if (!(now->mask & XCB_BUTTON_MASK_1)) {
+            // Released over the window, the release went to Qt; elsewhere, to nobody.
+            Release();
+            if (!inside.contains(now->win_x, now->win_y))
+                PassOnLostRelease(*now, id, time);
+        } else if (QPoint(now->root_x, now->root_y) != pressedAt) {
+            const HeldPointer::Moved handler = hold.moved;
+            handler(Motion{QPoint(now->win_x, now->win_y), QPoint(now->root_x, now->root_y), now->mask});
+        }
+        std::free(now);
+    }
+    if (!hold.owner)
+        return false;
     if (!hold.notifier) {
         hold.notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, qApp);
         QObject::connect(hold.notifier, &QSocketNotifier::activated, [] { Pump(true); });

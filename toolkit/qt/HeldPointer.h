@@ -25,10 +25,11 @@ public:
     };
     using Moved = std::function<void(const Motion&)>;
 
-    // After a press of the primary button in window: its motion goes to moved until the button comes
-    // up. False when Qt keeps the pointer (no X, the button is not really down, another client holds
-    // the pointer).
-    static bool Take(QWindow& window, const void* owner, Moved moved);
+    // After a press of the primary button in window, its handler done: its motion goes to moved until
+    // the button comes up. False when Qt keeps the pointer (no X, the button is not really down,
+    // another client holds the pointer). pressedAt is the press's place on the screen, time its
+    // server time.
+    static bool Take(QWindow& window, const void* owner, QPoint pressedAt, std::uint32_t time, Moved moved);
     // The pointer back to the server; Qt saw the release itself, or the owner goes away.
     static void Drop(const void* owner);
     static bool TakenBy(const void* owner);

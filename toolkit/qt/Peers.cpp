@@ -246,14 +246,16 @@ void PointerWidget::mousePressEvent(QMouseEvent* event)
     float x, y;
     Scaled(event->position(), event->globalPosition(), x, y);
     const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
-    // A press from the server that starts a drag: its moves come the short way (HeldPointer.h).
-    if (control_.MouseMove && event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton &&
-        event->spontaneous() && window()->windowHandle())
-        HeldPointer::Take(*window()->windowHandle(), this, [this](const HeldPointer::Motion& m) { HeldMove(m); });
     Dispatch([&] {
         if (control_.MouseDown)
             control_.MouseDown(button, shift, x, y);
     });
+    // A press from the server that starts a drag: its moves come the short way (HeldPointer.h).
+    if (control_.MouseMove && event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton &&
+        event->spontaneous() && window()->windowHandle())
+        HeldPointer::Take(*window()->windowHandle(), this, event->globalPosition().toPoint(),
+                          static_cast<std::uint32_t>(event->timestamp()),
+                          [this](const HeldPointer::Motion& m) { HeldMove(m); });
 }
 
 void PointerWidget::Moved(QPointF local, QPointF global, std::int16_t buttons, std::int16_t shift)
@@ -269,6 +271,9 @@ void PointerWidget::Moved(QPointF local, QPointF global, std::int16_t buttons, s
 
 void PointerWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    // Qt's moves of a held gesture are older than the hold, which has shown where the pointer is since.
+    if (HeldPointer::TakenBy(this))
+        return;
     Moved(event->position(), event->globalPosition(), ButtonsCode(event->buttons()), ShiftCode(event->modifiers()));
 }
 
