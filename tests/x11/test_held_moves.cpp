@@ -132,6 +132,18 @@ private:
     xcb_window_t root_;
 };
 
+// A pick from the preview swatch to (x, y) and back, with the pointer let go at the end.
+void PickFollowsAndEnds(const Program& app, const Geometry& rest, int x, int y)
+{
+    MovePointer(rest.x + at::Preview.x, rest.y + at::Preview.y);
+    ButtonDown();
+    MovePointer(x, y);
+    EXPECT_TRUE(WindowAt(app, x + 20, y + 20)) << "during the pick: " << Where(app);
+    ButtonUp();
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << "after the release: " << Where(app);
+    EXPECT_TRUE(WaitFor(PointerFree)) << "the pointer is still held";
+}
+
 } // namespace
 
 // The events the held pointer reads are told from an earlier hold's by their sequence numbers, whose
@@ -187,12 +199,7 @@ TEST(HeldMoves, InputSentFasterThanThePressIsHandledStillEndsWhereThePointerWent
         EXPECT_TRUE(WaitFor(PointerFree)) << "the pointer is still held";
     }
     // Qt still knows no button is down: a pick after them follows the pointer.
-    MovePointer(rest.x + at::Preview.x, rest.y + at::Preview.y);
-    ButtonDown();
-    MovePointer(400, 300);
-    EXPECT_TRUE(WindowAt(app, 420, 320)) << "during the pick after them: " << Where(app);
-    ButtonUp();
-    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+    PickFollowsAndEnds(app, rest, 400, 300);
 }
 
 TEST(HeldMoves, AnotherButtonDuringAPickLeavesItGoingAndTheReleaseLetsThePointerGo)
@@ -213,13 +220,7 @@ TEST(HeldMoves, AnotherButtonDuringAPickLeavesItGoingAndTheReleaseLetsThePointer
     EXPECT_TRUE(WaitFor(PointerFree)) << "the pointer is still held after the release";
 
     // The program still knows no button is down: the next press starts a pick of its own.
-    MovePointer(rest.x + at::Preview.x, rest.y + at::Preview.y);
-    ButtonDown();
-    MovePointer(300, 200);
-    EXPECT_TRUE(WindowAt(app, 320, 220)) << "during the second pick: " << Where(app);
-    ButtonUp();
-    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << "after the second release: " << Where(app);
-    EXPECT_TRUE(WaitFor(PointerFree));
+    PickFollowsAndEnds(app, rest, 300, 200);
 }
 
 TEST(HeldMoves, AfterAPickADragToWhereThePickLeftTheWindowStillMovesIt) { PickThenDragToWhereThePickWas(); }

@@ -51,6 +51,14 @@ private:
     std::vector<Rgb> pixels_;
 };
 
+// A 3 x 3 block of distinct colours round (cx, cy).
+void PaintBlockRound(Scene& scene, int cx, int cy)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            scene.Paint(cx + dx, cy + dy, {0x40 + 0x40 * (dx + 1), 0x40 + 0x40 * (dy + 1), 0x11 * (dx + 3 * dy + 5)});
+}
+
 std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
 
 std::string Hex(Rgb c)
@@ -229,12 +237,10 @@ TEST(Pick, EachMoveReadsThePixelUnderThePointerAndTheWindowFollowsItThenReturns)
 TEST(Pick, ZoomViewShowsTheSquareAroundThePointEnlargedWithTheCrossOverIt)
 {
     Scene scene({0x20, 0x40, 0x60});
-    // A 3 x 3 block of distinct colours round the point; lines on the right and top edges of the largest
-    // square and one just left of it; the same on the edges of the default square.
+    // The block round the point; lines on the right and top edges of the largest square and one just
+    // left of it; the same on the edges of the default square.
     const int cx = 200, cy = 600;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            scene.Paint(cx + dx, cy + dy, {0x40 + 0x40 * (dx + 1), 0x40 + 0x40 * (dy + 1), 0x11 * (dx + 3 * dy + 5)});
+    PaintBlockRound(scene, cx, cy);
     scene.Paint(cx + 15, cy - 20, 1, 41, {0xF0, 0x10, 0x10});
     scene.Paint(cx - 20, cy - 15, 41, 1, {0x10, 0xF0, 0x10});
     scene.Paint(cx - 16, cy - 20, 1, 41, {0x10, 0x10, 0xF0});
@@ -275,9 +281,7 @@ TEST(Pick, OnADisplayReachedOverTheNetworkTheDragStillDrawsTheView)
     XServer network(1024, 768, 24, XServer::Reach::Network);
     Scene scene({0x20, 0x40, 0x60});
     const int cx = 300, cy = 400;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            scene.Paint(cx + dx, cy + dy, {0x40 + 0x40 * (dx + 1), 0x40 + 0x40 * (dy + 1), 0x11 * (dx + 3 * dy + 5)});
+    PaintBlockRound(scene, cx, cy);
     scene.Paint(cx + 10, cy - 20, 1, 41, {0xFF, 0xFF, 0x00});
     Program app;
     const Geometry rest = app.WindowGeometry();
