@@ -122,10 +122,11 @@ public:
     {
         if (!memory_ || offset + bytes > Size)
             return nullptr;
-        if (offset == 0 && outstanding_ && static_cast<int>(TheScreen().RepliedThrough() - lastRead_) < 0)
-            TheScreen().Sync();
-        if (offset == 0)
+        if (offset == 0) {
+            if (outstanding_ && static_cast<int>(TheScreen().RepliedThrough() - lastRead_) < 0)
+                TheScreen().Sync();
             outstanding_ = false;
+        }
         return memory_ + offset;
     }
     xcb_shm_seg_t Id() const { return id_; }

@@ -44,7 +44,8 @@ void Release()
 }
 
 // A button's event goes on to Qt as if the server had sent it there; the last button up ends the hold
-// first, so that the pointer is free by the time Qt handles the release.
+// first, so that the pointer is free by the time Qt handles the release. Qt takes such core events
+// because it is kept off XInput 2 (OneDevicePixelPerPixel).
 void PassOn(const xcb_generic_event_t& e)
 {
     const auto& b = reinterpret_cast<const xcb_button_press_event_t&>(e);

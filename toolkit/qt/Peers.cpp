@@ -279,13 +279,18 @@ void PointerWidget::mouseMoveEvent(QMouseEvent* event)
 
 void PointerWidget::HeldMove(const HeldPointer::Motion& m)
 {
+    // The server's mask as Qt would have reported it, for the same codes as Qt's moves.
     const std::uint16_t s = m.state;
-    const auto buttons = static_cast<std::int16_t>(
-        ((s & XCB_BUTTON_MASK_1) ? 1 : 0) | ((s & XCB_BUTTON_MASK_3) ? 2 : 0) | ((s & XCB_BUTTON_MASK_2) ? 4 : 0));
-    const auto shift = static_cast<std::int16_t>(((s & XCB_MOD_MASK_SHIFT) ? vbShiftMask : 0) |
-                                                 ((s & XCB_MOD_MASK_CONTROL) ? vbCtrlMask : 0) |
-                                                 ((s & XCB_MOD_MASK_1) ? vbAltMask : 0));
-    Moved(QPointF(m.window - mapTo(window(), QPoint(0, 0))), QPointF(m.root), buttons, shift);
+    Qt::MouseButtons buttons;
+    buttons.setFlag(Qt::LeftButton, s & XCB_BUTTON_MASK_1);
+    buttons.setFlag(Qt::MiddleButton, s & XCB_BUTTON_MASK_2);
+    buttons.setFlag(Qt::RightButton, s & XCB_BUTTON_MASK_3);
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ShiftModifier, s & XCB_MOD_MASK_SHIFT);
+    modifiers.setFlag(Qt::ControlModifier, s & XCB_MOD_MASK_CONTROL);
+    modifiers.setFlag(Qt::AltModifier, s & XCB_MOD_MASK_1);
+    Moved(QPointF(m.window - mapTo(window(), QPoint(0, 0))), QPointF(m.root), ButtonsCode(buttons),
+          ShiftCode(modifiers));
 }
 
 void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
@@ -376,7 +381,7 @@ const QImage* PictureWidget::Whole()
 {
     CatchUp();
     // The drawing covers the box and no picture lies under it (the zoom view).
-    if (box_.Picture.Get() || frame_.isNull() || frame_.size() != size() || frame_.format() != QImage::Format_RGB32)
+    if (box_.Picture.Get() || frame_.isNull() || frame_.size() != size())
         return nullptr;
     return &frame_;
 }
@@ -595,7 +600,7 @@ void FinishEvent()
         if (picture)
             picture->ShowDrawing();
     changed.clear();
-    // A held gesture's move and paint leave together, in as few writes as the connection allows.
+    // A held gesture's paint and move are queued, then sent together.
     for (auto& [form, peer] : FormPeers()) {
         peer->ApplyGeometry(false);
         HeldPaint::Paint(*peer->Widget());
