@@ -1,0 +1,29 @@
+// Where the screen's pixels come from. On a plain X server that is the root window itself; under
+// XWayland, whose root window cannot be read, it is one of the compositor's own interfaces. The
+// window, the pointer, the keyboard and the clipboard stay on X whichever source reads the pixels.
+#pragma once
+
+#include "toolkit/Win32.h"
+
+#include <string>
+
+namespace toolkit::qt {
+
+class PixelSource {
+public:
+    virtual ~PixelSource() = default;
+    // Short name for messages: "X", "wlr-screencopy", "portal", "KWin".
+    virtual const char* Name() const = 0;
+    // Reads a rectangle given in X screen coordinates (logical pixels under XWayland), lying wholly
+    // on the screen, into out: w * h COLORREFs, row by row. False when it could not be read; out then
+    // holds no colour and the caller shows that nothing was read.
+    virtual bool Read(int x, int y, int w, int h, COLORREF* out) = 0;
+    // Why the last read failed, in one line for stderr.
+    virtual std::string Why() const = 0;
+    // A held pick begins and ends: a source that serves a whole drag from one frozen frame takes it
+    // at the start and drops it at the end. Ticks of the refresh come outside a pick.
+    virtual void BeginPick() {}
+    virtual void EndPick() {}
+};
+
+} // namespace toolkit::qt
