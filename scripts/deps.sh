@@ -19,16 +19,22 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}" >&2
 }
 
+# What building and running the program needs.
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libgl-dev
-                fonts-liberation fonts-dejavu-core xdg-utils libgtest-dev libgmock-dev libbenchmark-dev)
-TEST_PACKAGES=(xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev openbox)
+                fonts-liberation fonts-dejavu-core xdg-utils)
+# The test and benchmark libraries, and what the real-X tests drive and read the program with.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
+               xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev openbox)
 # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The Windows program (cross-built with mingw-w64; googletest for its sources) and Wine to test it.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-i686 googletest)
 WINE_PACKAGES=(wine wine32:i386)
-# The packages (dpkg-shlibdeps, makensis) and the checks of what they install.
-PACKAGE_PACKAGES=(dpkg-dev file nsis lintian desktop-file-utils appstream mandoc)
+# The packages: the Debian one (dpkg-shlibdeps, dpkg-buildflags), the Windows installer (makensis), and
+# the checks of what they install.
+DEB_PACKAGE_PACKAGES=(dpkg-dev file)
+WINDOWS_PACKAGE_PACKAGES=(nsis)
+PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream mandoc)
 
 # Usage: ensure_architecture ARCH   (as root, or through sudo); the next ensure_packages updates the lists.
 ensure_architecture() {
@@ -37,10 +43,10 @@ ensure_architecture() {
     if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture "$1"; else sudo dpkg --add-architecture "$1"; fi
 }
 
-# Usage: build_swatchly ROOT [TARGET]   (every target when none is named)
+# Usage: build_swatchly ROOT [TARGET [CMAKE_OPTION...]]   (every target when none is named, or "")
 build_swatchly() {
     local root=$1 target=()
     [ -n "${2:-}" ] && target=(--target "$2")
-    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:3}" >/dev/null &&
         cmake --build "$root/build" -j "$(nproc)" "${target[@]}"
 }

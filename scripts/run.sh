@@ -7,6 +7,7 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 2
 fi
 . "$root/scripts/deps.sh"
+# Only what building and running needs; scripts/test.sh adds the test libraries.
 ensure_packages "${BUILD_PACKAGES[@]}"
-build_swatchly "$root" swatchly
+build_swatchly "$root" swatchly -DSWATCHLY_TESTS=OFF -DSWATCHLY_BENCH=OFF
 exec "$root/build/swatchly"

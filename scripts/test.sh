@@ -7,12 +7,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
 # Wine's 32-bit part runs the Windows installer's test.
 ensure_architecture i386
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" \
-    "${WINDOWS_PACKAGES[@]}" "${WINE_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
+    "${WINE_PACKAGES[@]}" "${DEB_PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
 # The Windows program and its unit tests, cross-built; the suite runs them under Wine.
 "$root/scripts/build-windows.sh"
-cmake -S "$root" -B "$root/build" -DSWATCHLY_WINE_TESTS=ON -DSWATCHLY_PACKAGE_TESTS=ON >/dev/null
-build_swatchly "$root"
+# The tests and benchmarks on, whatever scripts/run.sh left in the build folder.
+build_swatchly "$root" "" -DSWATCHLY_TESTS=ON -DSWATCHLY_BENCH=ON -DSWATCHLY_WINE_TESTS=ON -DSWATCHLY_PACKAGE_TESTS=ON
 # The settings file's parser is fuzzed for a minute beside the suite; its result is awaited at the end.
 "$root/scripts/fuzz.sh" 60 &
 fuzzing=$!

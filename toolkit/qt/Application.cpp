@@ -1,6 +1,7 @@
 #include "toolkit/Application.h"
 
 #include "toolkit/core/Backend.h"
+#include "toolkit/qt/CommandLine.h"
 #include "toolkit/qt/Peers.h"
 #include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XScreen.h"
@@ -55,6 +56,10 @@ void OnSignal(int)
 
 int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeMainWindow)
 {
+    // Answered before the display is looked at: --help works anywhere.
+    if (const std::optional<int> status = qt::ReadCommandLine(argc, argv, std::cout, std::cerr))
+        return *status;
+    argc = 1; // nothing is left for Qt to read
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         std::cerr << "swatchly: no X display (DISPLAY is not set); Swatchly needs an X11 session.\n";

@@ -1,0 +1,53 @@
+#include "toolkit/qt/CommandLine.h"
+
+#include <ostream>
+#include <string_view>
+
+namespace toolkit::qt {
+
+namespace {
+void Usage(std::ostream& out)
+{
+    out << "Usage: swatchly [OPTION]\n"
+           "A colour picker: press on the preview swatch and drag the pointer anywhere on the screen;\n"
+           "the colour under the pointer is shown as three decimal numbers or as #RRGGBB.\n"
+           "\n"
+           "  -h, --help     show this help and exit\n"
+           "  -V, --version  show the version and exit\n"
+           "\n"
+           "Settings are kept in $XDG_CONFIG_HOME/swatchly/registry.reg (~/.config/swatchly/registry.reg).\n"
+           "See swatchly(1).\n";
+}
+} // namespace
+
+std::optional<int> ReadCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err)
+{
+    // Every argument is looked at first: one the program does not know wins over --help.
+    bool help = false, version = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            help = true;
+            continue;
+        }
+        if (arg == "-V" || arg == "--version") {
+            version = true;
+            continue;
+        }
+        if (!arg.empty() && arg[0] == '-')
+            err << "swatchly: unknown option '" << arg << "'\n";
+        else
+            err << "swatchly: unexpected argument '" << arg << "'\n";
+        err << "Try 'swatchly --help' for more information.\n";
+        return 2;
+    }
+    if (help)
+        Usage(out);
+    else if (version)
+        out << "swatchly " SWATCHLY_VERSION "\n";
+    else
+        return std::nullopt;
+    return 0;
+}
+
+} // namespace toolkit::qt
