@@ -26,6 +26,10 @@ public:
     // Reads a rectangle that lies wholly on the screen into out (w * h COLORREFs, row by row).
     virtual bool Read(int x, int y, int w, int h, COLORREF* out) = 0;
     virtual POINT Pointer() = 0;
+    // A screen context is taken (GetDC) and given back (ReleaseDC): a source that serves a pick from
+    // frames of its own learns when one begins and ends.
+    virtual void ContextTaken(HDC) {}
+    virtual void ContextGiven(HDC) {}
     // Moves the real pointer; the move then arrives as the user's own would. False when it cannot.
     virtual bool MovePointer(int, int) { return false; }
     struct Rect {

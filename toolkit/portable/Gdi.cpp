@@ -212,6 +212,7 @@ HDC GetDC(HWND hWnd)
     if (!dc)
         dc = new ToolkitDeviceContext;
     gdi::HoldScreenContext(dc);
+    backend::Screen().ContextTaken(dc);
     return dc;
 }
 
@@ -219,6 +220,7 @@ int ReleaseDC(HWND, HDC hDC)
 {
     if (!gdi::DropScreenContext(hDC))
         return 0;
+    backend::Screen().ContextGiven(hDC);
     // Nothing it read outlives it. A buffer of a zoom square's size (31 x 31 at most) keeps its size,
     // so the next read of the same square neither allocates nor clears it first; a larger one goes.
     constexpr std::size_t KeptPixels = 64 * 64;

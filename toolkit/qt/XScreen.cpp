@@ -1,5 +1,7 @@
 #include "toolkit/qt/XScreen.h"
 
+#include "toolkit/qt/screen/XSource.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -11,16 +13,6 @@
 namespace toolkit::qt {
 
 namespace {
-int LowestBit(std::uint32_t mask)
-{
-    int shift = 0;
-    while (mask && !(mask & 1u)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
 xcb_atom_t Atom(xcb_connection_t* c, const char* name)
 {
     xcb_intern_atom_reply_t* r =
@@ -48,33 +40,67 @@ XScreen::XScreen()
     root_ = screen->root;
     width_ = screen->width_in_pixels;
     height_ = screen->height_in_pixels;
-    depth_ = screen->root_depth;
-    msbFirst_ = setup->image_byte_order == static_cast<std::uint8_t>(XCB_IMAGE_ORDER_MSB_FIRST);
-    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-        if (f.data->depth == depth_) {
-            bitsPerPixel_ = f.data->bits_per_pixel;
-            scanlinePad_ = f.data->scanline_pad;
-        }
-    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
-        for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-            if (v.data->visual_id == screen->root_visual) {
-                trueColour_ = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR;
-                masks_[0] = v.data->red_mask;
-                masks_[1] = v.data->green_mask;
-                masks_[2] = v.data->blue_mask;
-            }
-    for (int i = 0; i < 3; ++i) {
-        shifts_[i] = LowestBit(masks_[i]);
-        maxima_[i] = masks_[i] >> shifts_[i];
-        if (maxima_[i] == 0)
-            maxima_[i] = 1;
-    }
+    x_ = std::make_unique<XSource>(connection_, number, repliedThrough_);
+    pixels_ = x_.get();
 }
 
 XScreen::~XScreen()
 {
+    other_.reset();
+    x_.reset();
     if (connection_)
         xcb_disconnect(connection_);
+}
+
+bool XScreen::TrueColour() const { return x_ && x_->TrueColour(); }
+int XScreen::Depth() const { return x_ ? x_->Depth() : 0; }
+
+void XScreen::UsePixels(std::unique_ptr<PixelSource> source)
+{
+    other_ = std::move(source);
+    pixels_ = other_ ? other_.get() : x_.get();
+}
+
+bool XScreen::Read(int x, int y, int w, int h, COLORREF* out) { return pixels_ && pixels_->Read(x, y, w, h, out); }
+
+// A context taken while a pointer event is handled is a press's: the pick's, held until its release
+// (or, for a click that redraws the view, given back within the same event).
+void XScreen::ContextTaken(HDC dc)
+{
+    if (pickContext_ || !eventPointer_ || !pixels_)
+        return;
+    pickContext_ = dc;
+    pixels_->BeginPick();
+}
+
+void XScreen::ContextGiven(HDC dc)
+{
+    if (!dc || dc != pickContext_)
+        return;
+    pickContext_ = nullptr;
+    if (pixels_)
+        pixels_->EndPick();
+}
+
+std::uint32_t XScreen::PickCursor()
+{
+    if (!connection_ || pixels_ == x_.get())
+        return XCB_NONE;
+    if (!emptyCursor_) {
+        // A cursor of one transparent pixel: a 1x1 bitmap of depth 1, cleared, as both its shape and mask.
+        const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
+        xcb_create_pixmap(connection_, 1, pixmap, root_, 1, 1);
+        const xcb_gcontext_t gc = xcb_generate_id(connection_);
+        const std::uint32_t zero = 0;
+        xcb_create_gc(connection_, gc, pixmap, XCB_GC_FOREGROUND, &zero);
+        const xcb_rectangle_t all{0, 0, 1, 1};
+        xcb_poly_fill_rectangle(connection_, pixmap, gc, 1, &all);
+        xcb_free_gc(connection_, gc);
+        emptyCursor_ = xcb_generate_id(connection_);
+        xcb_create_cursor(connection_, emptyCursor_, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
+        xcb_free_pixmap(connection_, pixmap);
+    }
+    return emptyCursor_;
 }
 
 void XScreen::Refresh()
@@ -87,62 +113,6 @@ void XScreen::Refresh()
         height_ = g->height;
         std::free(g);
     }
-}
-
-bool XScreen::Read(int x, int y, int w, int h, COLORREF* out)
-{
-    if (!connection_ || w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
-        return false;
-    // The caller keeps the rectangle on the screen: an image request off it fails with BadMatch.
-    xcb_generic_error_t* error = nullptr;
-    const xcb_get_image_cookie_t cookie =
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(x),
-                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), ~0u);
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection_, cookie, &error);
-    repliedThrough_ = cookie.sequence;
-    if (!reply) {
-        std::free(error);
-        return false;
-    }
-    const std::uint8_t* data = xcb_get_image_data(reply);
-    const int bytes = bitsPerPixel_ / 8;
-    // In 64 bits: a screen-sized read overflows an int.
-    const std::int64_t stride =
-        ((static_cast<std::int64_t>(w) * bitsPerPixel_ + scanlinePad_ - 1) / scanlinePad_) * scanlinePad_ / 8;
-    const bool standard =
-        bytes == 4 && !msbFirst_ && masks_[0] == 0xFF0000u && masks_[1] == 0xFF00u && masks_[2] == 0xFFu;
-    if (static_cast<std::int64_t>(xcb_get_image_data_length(reply)) < stride * h || bytes == 0) {
-        std::free(reply);
-        return false;
-    }
-    for (int row = 0; row < h; ++row) {
-        const std::uint8_t* line = data + static_cast<std::ptrdiff_t>(row * stride);
-        if (standard) {
-            // Restricted: the reply's bytes could otherwise alias the output, which keeps the loop
-            // from vectorising.
-            const std::uint8_t* __restrict in = line;
-            COLORREF* __restrict to = out;
-            for (int col = 0; col < w; ++col) {
-                std::uint32_t p;
-                std::memcpy(&p, in + col * 4, 4);
-                to[col] = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
-            }
-            out += w;
-            continue;
-        }
-        for (int col = 0; col < w; ++col) {
-            std::uint32_t p = 0;
-            const std::uint8_t* px = line + col * bytes;
-            for (int b = 0; b < bytes; ++b)
-                p |= static_cast<std::uint32_t>(px[b]) << (8 * (msbFirst_ ? bytes - 1 - b : b));
-            std::uint32_t c[3];
-            for (int i = 0; i < 3; ++i)
-                c[i] = ((p & masks_[i]) >> shifts_[i]) * 255u / maxima_[i];
-            *out++ = c[0] | (c[1] << 8) | (c[2] << 16);
-        }
-    }
-    std::free(reply);
-    return true;
 }
 
 POINT XScreen::Pointer()

@@ -2,13 +2,17 @@
 #pragma once
 
 #include "toolkit/core/Backend.h"
+#include "toolkit/qt/screen/PixelSource.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 struct xcb_connection_t;
 
 namespace toolkit::qt {
+
+class XSource;
 
 class XScreen final : public backend::ScreenSource {
 public:
@@ -16,7 +20,10 @@ public:
     ~XScreen() override;
     int Width() override { return width_; }
     int Height() override { return height_; }
+    // Through the pixel source chosen at start (Choose.h); the X server's own until then.
     bool Read(int x, int y, int w, int h, COLORREF* out) override;
+    void ContextTaken(HDC dc) override;
+    void ContextGiven(HDC dc) override;
     POINT Pointer() override;
     // The pointer's place as the mouse event being handled reports it (nothing outside one): the
     // server sent it with the event, so the pointer is not asked for again.
@@ -33,8 +40,16 @@ public:
     // A round trip, after which the server has carried out everything sent so far.
     void Sync();
     // Whether a pixel holds its colour itself; through a palette it holds only an index into one.
-    bool TrueColour() const { return trueColour_; }
-    int Depth() const { return depth_; }
+    bool TrueColour() const;
+    int Depth() const;
+    // The X server's own read of its root window (null without a connection).
+    XSource* X() const { return x_.get(); }
+    // Where the pixels come from: the X source, or one that reads what X cannot.
+    PixelSource* Pixels() const { return pixels_; }
+    void UsePixels(std::unique_ptr<PixelSource> source);
+    // The cursor a held pick shows: none where the pixels come from frames that carry the cursor
+    // drawn in, so the pixel under the pointer is the screen's; else the window's own (0).
+    std::uint32_t PickCursor();
     // Asks the window manager to keep the window above the others.
     void AssertAbove(std::uint32_t window);
     // Before the window is first mapped: kept out of the task bar and the pager.
@@ -46,12 +61,11 @@ private:
     std::optional<POINT> eventPointer_;
     unsigned repliedThrough_ = 0;
     int width_ = 0, height_ = 0;
-    int depth_ = 24, bitsPerPixel_ = 32, scanlinePad_ = 32;
-    bool trueColour_ = false;
-    bool msbFirst_ = false;
-    std::uint32_t masks_[3] = {0xFF0000u, 0x00FF00u, 0x0000FFu}; // red, green, blue
-    int shifts_[3] = {16, 8, 0};
-    std::uint32_t maxima_[3] = {255, 255, 255};
+    std::unique_ptr<XSource> x_;
+    std::unique_ptr<PixelSource> other_;
+    PixelSource* pixels_ = nullptr;
+    HDC pickContext_ = nullptr; // taken by a press, held until its release
+    std::uint32_t emptyCursor_ = 0;
 };
 
 XScreen& TheScreen();
