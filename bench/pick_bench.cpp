@@ -40,7 +40,7 @@
 #include "app/Form1.h"
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/Gdi.h"
-#include "toolkit/qt/Peers.h"
+#include "toolkit/qt/Form.h"
 #include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XScreen.h"
 

@@ -2,7 +2,8 @@
 
 #include "toolkit/core/Backend.h"
 #include "toolkit/qt/CommandLine.h"
-#include "toolkit/qt/Peers.h"
+#include "toolkit/qt/Form.h"
+#include "toolkit/qt/Resources.h"
 #include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XScreen.h"
 #include "toolkit/registry/Counters.h"

@@ -1,5 +1,7 @@
 #include "toolkit/qt/HeldMoves.h"
 
+#include "toolkit/qt/XConnection.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -14,22 +16,6 @@ bool held = false;
 // Under a window manager a move may never come back as our own notification; those are forgotten.
 constexpr std::size_t MaxAwaited = 64;
 } // namespace
-
-xcb_connection_t* QtConnection()
-{
-    // Asked for several times a move; Qt's lookup compares the interface's name each time.
-    static const QGuiApplication* askedOf = nullptr;
-    static xcb_connection_t* connection = nullptr;
-    if (qGuiApp != askedOf) {
-        askedOf = qGuiApp;
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        connection = x11 ? x11->connection() : nullptr;
-        // A later application may come to the same address.
-        if (qGuiApp)
-            QObject::connect(qGuiApp, &QObject::destroyed, [] { askedOf = nullptr; });
-    }
-    return connection;
-}
 
 void HeldMoves::Press() { held = true; }
 void HeldMoves::Release(bool last)

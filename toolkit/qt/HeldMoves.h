@@ -13,12 +13,8 @@
 #include <deque>
 
 class QWindow;
-struct xcb_connection_t;
 
 namespace toolkit::qt {
-
-// Qt's own connection to the X server; null when Qt does not run on X.
-xcb_connection_t* QtConnection();
 
 class HeldMoves {
 public:

@@ -1,6 +1,7 @@
 #include "toolkit/qt/HeldPaint.h"
 
 #include "toolkit/qt/HeldMoves.h"
+#include "toolkit/qt/XConnection.h"
 #include "toolkit/qt/XScreen.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "toolkit/qt/HeldPointer.h"
 
-#include "toolkit/qt/HeldMoves.h"
+#include "toolkit/qt/XConnection.h"
 #include "toolkit/qt/XScreen.h"
 
 #include <QAbstractEventDispatcher>

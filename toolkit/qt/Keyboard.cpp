@@ -1,6 +1,6 @@
 // Keys for the window: the arrows by their virtual-key codes, and the keyboard taken for a gesture.
 #include "toolkit/core/Backend.h"
-#include "toolkit/qt/Peers.h"
+#include "toolkit/qt/Form.h"
 
 #include <QApplication>
 #include <QKeyEvent>

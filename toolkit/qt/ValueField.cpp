@@ -1,6 +1,8 @@
 #include "toolkit/qt/ValueField.h"
 
-#include "toolkit/qt/Peers.h"
+#include "toolkit/qt/HeldPaint.h"
+#include "toolkit/qt/Resources.h"
+#include "toolkit/qt/Widget.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

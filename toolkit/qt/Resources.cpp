@@ -1,0 +1,92 @@
+#include "toolkit/qt/Resources.h"
+
+#include <QBitmap>
+#include <QImageReader>
+
+#include <map>
+
+namespace toolkit::qt {
+
+namespace {
+std::map<std::string, QPixmap>& PixmapCache()
+{
+    static std::map<std::string, QPixmap> cache;
+    return cache;
+}
+
+std::map<std::string, QCursor>& CursorCache()
+{
+    static std::map<std::string, QCursor> cache;
+    return cache;
+}
+} // namespace
+
+QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+QColor ColourOf(COLORREF c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+QImage LoadPng(const QString& path)
+{
+    // As PNG and nothing else: left to guess, or even told the format, the reader loads every image
+    // plugin there is (gif, ico, jpeg ...) to ask each whether it knows the file.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+QPixmap PixmapFor(const PictureRef& picture)
+{
+    auto& cache = PixmapCache();
+    if (!picture)
+        return {};
+    auto it = cache.find(picture->Name);
+    if (it == cache.end())
+        it = cache
+                 .emplace(picture->Name,
+                          QPixmap::fromImage(LoadPng(QStringLiteral(":/resources/%1.png").arg(Latin1(picture->Name)))))
+                 .first;
+    return it->second;
+}
+
+QCursor CursorFor(const Control& control)
+{
+    if (control.MousePointer == vbArrow)
+        return QCursor(Qt::ArrowCursor);
+    const PictureRef& icon = control.MouseIcon;
+    if (control.MousePointer != vbCustom || !icon)
+        return QCursor(Qt::ArrowCursor);
+    auto& cache = CursorCache();
+    auto it = cache.find(icon->Name);
+    if (it == cache.end()) {
+        // A monochrome cursor: black ink, white outline, the rest see-through.
+        const QImage image = PixmapFor(icon).toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage ink(image.size(), QImage::Format_MonoLSB), mask(image.size(), QImage::Format_MonoLSB);
+        ink.fill(0);
+        mask.fill(0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qAlpha(p) < 128)
+                    continue;
+                mask.setPixel(x, y, 1);
+                if (qGray(p) < 128)
+                    ink.setPixel(x, y, 1);
+            }
+        it =
+            cache
+                .emplace(icon->Name, QCursor(QBitmap::fromImage(ink), QBitmap::fromImage(mask), icon->HotX, icon->HotY))
+                .first;
+    }
+    return it->second;
+}
+
+void ReleaseResources()
+{
+    CursorCache().clear();
+    PixmapCache().clear();
+}
+
+} // namespace toolkit::qt

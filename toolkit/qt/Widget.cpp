@@ -1,0 +1,164 @@
+#include "toolkit/qt/Widget.h"
+
+#include "toolkit/qt/HeldMoves.h"
+#include "toolkit/qt/HeldPaint.h"
+#include "toolkit/qt/Resources.h"
+#include "toolkit/qt/XScreen.h"
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+
+namespace toolkit::qt {
+
+namespace {
+std::int16_t ButtonCode(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+std::int16_t ButtonsCode(Qt::MouseButtons b)
+{
+    return static_cast<std::int16_t>(((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) |
+                                     ((b & Qt::MiddleButton) ? 4 : 0));
+}
+
+// The pointer as the mouse event being handled reports it, which the server sent with the event: a
+// pick's GetCursorPos then needs no round trip of its own.
+class EventPointer {
+public:
+    explicit EventPointer(QPointF global)
+    {
+        TheScreen().SetEventPointer(
+            POINT{static_cast<LONG>(std::floor(global.x())), static_cast<LONG>(std::floor(global.y()))});
+    }
+    ~EventPointer() { TheScreen().SetEventPointer(std::nullopt); }
+    EventPointer(const EventPointer&) = delete;
+    EventPointer& operator=(const EventPointer&) = delete;
+};
+} // namespace
+
+std::int16_t ShiftCode(Qt::KeyboardModifiers m)
+{
+    return static_cast<std::int16_t>(((m & Qt::ShiftModifier) ? vbShiftMask : 0) |
+                                     ((m & Qt::ControlModifier) ? vbCtrlMask : 0) |
+                                     ((m & Qt::AltModifier) ? vbAltMask : 0));
+}
+
+void WidgetPeer::Changed(Control& c, unsigned what)
+{
+    if (what & ChangeGeometry)
+        widget_->setGeometry(c.PixelLeft(), c.PixelTop(), c.PixelWidth(), c.PixelHeight());
+    if (what & ChangeVisible) {
+        widget_->setVisible(c.Visible != False);
+        widget_->setEnabled(c.Enabled != False);
+    }
+    if (what & ChangeToolTip)
+        widget_->setToolTip(Latin1(c.ToolTipText));
+    if (what & ChangePointer)
+        widget_->setCursor(CursorFor(c));
+    if (what & (ChangeLook | ChangeText | ChangeSurface)) {
+        Look(what);
+        if (!HeldPaint::Take(*widget_))
+            widget_->update();
+    }
+}
+
+PointerWidget::PointerWidget(Control& control, QWidget* parent) : QWidget(parent), control_(control)
+{
+    setMouseTracking(true); // moves without a button reach the program too
+}
+
+PointerWidget::~PointerWidget() { HeldPointer::Drop(this); }
+
+void PointerWidget::Scaled(QPointF local, QPointF, float& x, float& y) const
+{
+    const bool pixels = control_.kind == Kind::PictureBox && static_cast<PictureBox&>(control_).ScaleMode == vbPixels;
+    const float k = pixels ? 1.0f : static_cast<float>(TwipsPerPixel);
+    x = static_cast<float>(std::floor(local.x())) * k;
+    y = static_cast<float>(std::floor(local.y())) * k;
+}
+
+void PointerWidget::mousePressEvent(QMouseEvent* event)
+{
+    HeldMoves::Press();
+    const EventPointer pointer(event->globalPosition());
+    float x, y;
+    Scaled(event->position(), event->globalPosition(), x, y);
+    const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
+    Dispatch([&] {
+        if (control_.MouseDown)
+            control_.MouseDown(button, shift, x, y);
+    });
+    // A press from the server that starts a drag: its moves come the short way (HeldPointer.h).
+    if (control_.MouseMove && event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton &&
+        event->spontaneous() && window()->windowHandle())
+        HeldPointer::Take(*window()->windowHandle(), this, event->globalPosition().toPoint(),
+                          static_cast<std::uint32_t>(event->timestamp()),
+                          [this](const HeldPointer::Motion& m) { HeldMove(m); });
+}
+
+void PointerWidget::Moved(QPointF local, QPointF global, std::int16_t buttons, std::int16_t shift)
+{
+    const EventPointer pointer(global);
+    float x, y;
+    Scaled(local, global, x, y);
+    Dispatch([&] {
+        if (control_.MouseMove)
+            control_.MouseMove(buttons, shift, x, y);
+    });
+}
+
+void PointerWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    // Qt's moves of a held gesture are older than the hold, which has shown where the pointer is since.
+    if (HeldPointer::TakenBy(this))
+        return;
+    Moved(event->position(), event->globalPosition(), ButtonsCode(event->buttons()), ShiftCode(event->modifiers()));
+}
+
+void PointerWidget::HeldMove(const HeldPointer::Motion& m)
+{
+    // The server's mask as Qt would have reported it, for the same codes as Qt's moves.
+    const std::uint16_t s = m.state;
+    Qt::MouseButtons buttons;
+    buttons.setFlag(Qt::LeftButton, s & XCB_BUTTON_MASK_1);
+    buttons.setFlag(Qt::MiddleButton, s & XCB_BUTTON_MASK_2);
+    buttons.setFlag(Qt::RightButton, s & XCB_BUTTON_MASK_3);
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ShiftModifier, s & XCB_MOD_MASK_SHIFT);
+    modifiers.setFlag(Qt::ControlModifier, s & XCB_MOD_MASK_CONTROL);
+    modifiers.setFlag(Qt::AltModifier, s & XCB_MOD_MASK_1);
+    Moved(QPointF(m.window - mapTo(window(), QPoint(0, 0))), QPointF(m.root), ButtonsCode(buttons),
+          ShiftCode(modifiers));
+}
+
+void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    HeldMoves::Release(event->buttons() == Qt::NoButton);
+    if (event->buttons() == Qt::NoButton)
+        HeldPointer::Drop(this);
+    const EventPointer pointer(event->globalPosition());
+    float x, y;
+    Scaled(event->position(), event->globalPosition(), x, y);
+    const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
+    const bool click = event->button() == Qt::LeftButton && event->buttons() == Qt::NoButton &&
+                       rect().contains(event->position().toPoint());
+    Dispatch([&] {
+        if (control_.MouseUp)
+            control_.MouseUp(button, shift, x, y);
+    });
+    if (click)
+        Dispatch(control_.Click);
+}
+
+} // namespace toolkit::qt

@@ -1,0 +1,54 @@
+// What every widget peer shares: the peer that mirrors a control's geometry, visibility, tooltip and
+// pointer, and the widget that turns Qt's mouse events into the control's handlers.
+#pragma once
+
+#include "toolkit/Controls.h"
+#include "toolkit/core/Backend.h"
+#include "toolkit/qt/HeldPointer.h"
+
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace toolkit::qt {
+
+// The Shift argument of pointer and key events, from Qt's modifiers.
+std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers);
+
+// Shared by every widget peer: geometry, visibility, tooltip and pointer.
+class WidgetPeer : public Peer {
+public:
+    WidgetPeer(Control& control, QWidget* widget) : control_(control), widget_(widget) {}
+    void Changed(Control& control, unsigned what) override;
+    QWidget* Widget() const { return widget_; }
+    void SyncAll() { Changed(control_, ~0u); }
+
+protected:
+    virtual void Look(unsigned) {}
+    Control& control_;
+    QWidget* widget_;
+};
+
+// Mouse handling that every pointer-taking control shares: capture from press to release, and a
+// click when the primary button comes up over the control.
+class PointerWidget : public QWidget {
+public:
+    PointerWidget(Control& control, QWidget* parent);
+    ~PointerWidget() override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // The event's place in the units of the control's handlers.
+    virtual void Scaled(QPointF local, QPointF global, float& x, float& y) const;
+    Control& control_;
+
+private:
+    // A move the held pointer read from the server itself.
+    void HeldMove(const HeldPointer::Motion& motion);
+    void Moved(QPointF local, QPointF global, std::int16_t buttons, std::int16_t shift);
+};
+
+} // namespace toolkit::qt
