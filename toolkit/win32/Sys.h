@@ -1,6 +1,7 @@
 // The system's windows, drawing and services, behind names of their own. The files that define the
-// toolkit's Win32-named calls and types cannot see the system header; this layer (Sys.cpp) is the one
-// that does, and it knows nothing of the toolkit's controls.
+// toolkit's Win32-named calls and types cannot see the system header; this layer (SysWindow.cpp,
+// SysDrawing.cpp and SysSystem.cpp, which share SysInternal.h) is the one that does, and it knows
+// nothing of the toolkit's controls.
 #pragma once
 
 #include <cstdint>

@@ -1,54 +1,13 @@
-#include "toolkit/win32/Sys.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <commctrl.h>
-#undef IDC_HAND // the system's hand; the program ships its own under that name
-#include "toolkit/win32/ResourceIds.h"
+// The system layer's windows: the message loop, the window procedure and the calls on windows, the
+// pointer and timers.
+#include "toolkit/win32/SysInternal.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <exception>
-#include <map>
 #include <set>
 
 namespace toolkit::win32::sys {
 
-namespace {
-
-const char* const FormClass = "SwatchlyForm";
-const char* const PictureClass = "SwatchlyPicture";
-constexpr UINT_PTR EditId = 100;
-
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
-
-// The program's pictures by the names the toolkit gives them.
-LPCSTR Resource(const std::string& name)
-{
-    const toolkit::win32::Resource* r = FindResourceNamed(name);
-    return r ? MAKEINTRESOURCEA(r->id) : nullptr;
-}
-
-HWND W(Handle h) { return static_cast<HWND>(h); }
-HDC D(Handle h) { return static_cast<HDC>(h); }
-
-struct WindowState {
-    Client* client = nullptr;
-    HWND tips = nullptr; // a top-level window's tooltip control
-};
-
-struct EditState {
-    Client* client = nullptr;
-    EditLook look;
-    HBRUSH brush = nullptr;
-    HFONT font = nullptr;
-    bool quiet = false;
-};
+bool broken = false;
 
 std::map<HWND, EditState>& Edits()
 {
@@ -56,28 +15,7 @@ std::map<HWND, EditState>& Edits()
     return edits;
 }
 
-bool broken = false; // an exception reached a window procedure: nothing more reaches the program
-
-// The last guard before the system's frames: an exception must not unwind through them.
-template <class F> void Guarded(F&& f)
-{
-    if (broken)
-        return;
-    try {
-        f();
-    } catch (const std::exception& error) {
-        broken = true;
-        std::fprintf(stderr, "swatchly: %s\n", error.what());
-        MessageBoxA(nullptr, error.what(), "Swatchly", MB_OK | MB_ICONERROR | MB_TOPMOST);
-        PostQuitMessage(1);
-    } catch (...) {
-        broken = true;
-        MessageBoxA(nullptr, "An unexpected error ended Swatchly.", "Swatchly", MB_OK | MB_ICONERROR | MB_TOPMOST);
-        PostQuitMessage(1);
-    }
-}
-
-WindowState* StateOf(HWND hwnd) { return reinterpret_cast<WindowState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
+namespace {
 
 int ShiftState(WPARAM keys)
 {
@@ -87,80 +25,6 @@ int ShiftState(WPARAM keys)
 int HeldButtons(WPARAM keys)
 {
     return ((keys & MK_LBUTTON) ? 1 : 0) | ((keys & MK_RBUTTON) ? 2 : 0) | ((keys & MK_MBUTTON) ? 4 : 0);
-}
-
-HBITMAP PictureBitmap(const std::string& name)
-{
-    static std::map<std::string, HBITMAP> cache;
-    auto it = cache.find(name);
-    if (it == cache.end()) {
-        auto bitmap = static_cast<HBITMAP>(
-            Resource(name) ? LoadImageA(Instance(), Resource(name), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION) : nullptr);
-        if (!bitmap)
-            std::fprintf(stderr, "swatchly: the program holds no picture %s\n", name.c_str());
-        it = cache.emplace(name, bitmap).first;
-    }
-    return it->second;
-}
-
-class MemoryPainter final : public Painter {
-public:
-    explicit MemoryPainter(HDC dc) : dc_(dc) {}
-    void Fill(const Box& box, Colour colour) override
-    {
-        SetDCBrushColor(dc_, colour);
-        const RECT r{box.x, box.y, box.x + box.w, box.y + box.h};
-        FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-    }
-    void Picture(const std::string& name, int x, int y) override
-    {
-        HBITMAP bitmap = PictureBitmap(name);
-        if (!bitmap)
-            return;
-        BITMAP info{};
-        GetObjectA(bitmap, sizeof info, &info);
-        HDC source = CreateCompatibleDC(dc_);
-        HGDIOBJ old = SelectObject(source, bitmap);
-        BitBlt(dc_, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-        SelectObject(source, old);
-        DeleteDC(source);
-    }
-
-    void Line(int x1, int y1, int x2, int y2, Colour colour, int width) override
-    {
-        sys::Line(dc_, x1, y1, x2, y2, colour, width, R2_COPYPEN);
-    }
-    void Copy(const Image& image, int x, int y) override
-    {
-        if (image.dc)
-            BitBlt(dc_, x, y, image.w, image.h, D(image.dc), 0, 0, SRCCOPY);
-    }
-
-private:
-    HDC dc_;
-};
-
-void Paint(HWND hwnd, Client* client)
-{
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT client_rect;
-    GetClientRect(hwnd, &client_rect);
-    const int w = client_rect.right, h = client_rect.bottom;
-    if (w > 0 && h > 0) {
-        // Drawn whole off the screen, then shown at once: no flicker of the background under the skin.
-        HDC memory = CreateCompatibleDC(dc);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        MemoryPainter painter(memory);
-        Guarded([&] { client->OnPaint(painter); });
-        BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-               ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-    }
-    EndPaint(hwnd, &ps);
 }
 
 bool MouseMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Client* client)
@@ -315,6 +179,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+} // namespace
+
 void Register(const char* name, UINT style)
 {
     WNDCLASSEXA wc{};
@@ -326,6 +192,8 @@ void Register(const char* name, UINT style)
     wc.lpszClassName = name;
     RegisterClassExA(&wc);
 }
+
+namespace {
 
 LONG AlignStyle(int align) { return align == 2 ? ES_CENTER : align == 1 ? ES_RIGHT : ES_LEFT; }
 
@@ -353,36 +221,6 @@ HWND ChildWindow(const char* cls, DWORD style, Handle parent, WindowState* state
 }
 
 } // namespace
-
-void Start()
-{
-    // Physical pixels at every scaling, so the pointer and every read are exact. Looked up at run time:
-    // older systems lack the newer calls and must still start.
-    HMODULE user32 = GetModuleHandleA("user32.dll");
-    using SetContext = BOOL(WINAPI*)(HANDLE);
-    using SetAware = BOOL(WINAPI*)();
-    using SetAwareness = HRESULT(WINAPI*)(int);
-    bool aware = false;
-    if (auto set = reinterpret_cast<SetContext>(
-            reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext"))))
-        aware = set(reinterpret_cast<HANDLE>(-4)) || set(reinterpret_cast<HANDLE>(-3)); // per monitor, v2 or v1
-    // Before that call (8.1 and the first Windows 10 releases), per monitor through the shell's scaling
-    // library; the older call knows only the primary monitor's scaling.
-    if (!aware)
-        if (HMODULE shcore = LoadLibraryA("shcore.dll"))
-            if (auto set = reinterpret_cast<SetAwareness>(
-                    reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness"))))
-                aware = set(2) == S_OK; // per monitor
-    if (!aware)
-        if (auto set =
-                reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware"))))
-            set();
-
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-    Register(FormClass, 0);
-    Register(PictureClass, 0);
-}
 
 int Loop()
 {
@@ -575,30 +413,6 @@ void SetTip(Handle window, unsigned id, const Box* part, const std::string& text
 void StartTimer(Handle window, unsigned id, unsigned milliseconds) { SetTimer(W(window), id, milliseconds, nullptr); }
 void StopTimer(Handle window, unsigned id) { KillTimer(W(window), id); }
 
-Handle ScreenContext() { return GetDC(nullptr); }
-void ReleaseScreenContext(Handle dc) { ReleaseDC(nullptr, D(dc)); }
-
-Colour Pixel(Handle dc, int x, int y) { return GetPixel(D(dc), x, y); }
-
-bool Stretch(Handle dest, int xd, int yd, int wd, int hd, Handle source, int xs, int ys, int ws, int hs,
-             std::uint32_t rop)
-{
-    SetStretchBltMode(D(dest), COLORONCOLOR); // each screen pixel a solid block
-    return StretchBlt(D(dest), xd, yd, wd, hd, D(source), xs, ys, ws, hs, rop) != 0;
-}
-
-void Line(Handle dc, int x1, int y1, int x2, int y2, Colour pen, int width, int drawMode)
-{
-    HPEN p = CreatePen(PS_SOLID, width, pen);
-    HGDIOBJ old = SelectObject(D(dc), p);
-    const int oldMode = SetROP2(D(dc), drawMode);
-    MoveToEx(D(dc), x1, y1, nullptr);
-    LineTo(D(dc), x2, y2);
-    SetROP2(D(dc), oldMode);
-    SelectObject(D(dc), old);
-    DeleteObject(p);
-}
-
 bool CursorPosition(int& x, int& y)
 {
     POINT p;
@@ -614,203 +428,6 @@ bool SetCursorPosition(int x, int y) { return SetCursorPos(x, y) != 0; }
 bool SetWindowPlace(Handle window, std::intptr_t insertAfter, int x, int y, int cx, int cy, unsigned flags)
 {
     return SetWindowPos(W(window), reinterpret_cast<HWND>(insertAfter), x, y, cx, cy, flags) != 0;
-}
-
-namespace {
-// Runs inside the system's enumeration, so nothing may unwind from here.
-BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) noexcept
-try {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (GetMonitorInfoA(monitor, &info)) {
-        auto& list = *reinterpret_cast<std::vector<Box>*>(data);
-        const RECT& r = info.rcMonitor;
-        const Box box{r.left, r.top, r.right - r.left, r.bottom - r.top};
-        if (info.dwFlags & MONITORINFOF_PRIMARY)
-            list.insert(list.begin(), box);
-        else
-            list.push_back(box);
-    }
-    return TRUE;
-} catch (...) {
-    return FALSE;
-}
-} // namespace
-
-std::vector<Box> Monitors()
-{
-    std::vector<Box> boxes;
-    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&boxes));
-    if (boxes.empty())
-        boxes.push_back(Box{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
-    return boxes;
-}
-
-Box VirtualScreen()
-{
-    return Box{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-               GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
-bool ReadScreen(int x, int y, int w, int h, std::uint32_t* out)
-{
-    Image image;
-    if (!MakeImage(image, w, h))
-        return false;
-    HDC screen = GetDC(nullptr);
-    const bool ok = BitBlt(D(image.dc), 0, 0, w, h, screen, x, y, SRCCOPY) != 0;
-    ReleaseDC(nullptr, screen);
-    GdiFlush();
-    for (int i = 0; i < w * h; ++i) {
-        const std::uint32_t v = image.bits[i]; // 0x00RRGGBB in memory order B, G, R
-        out[i] = ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
-    }
-    FreeImage(image);
-    return ok;
-}
-
-bool MakeImage(Image& image, int w, int h)
-{
-    if (image.dc && image.w == w && image.h == h)
-        return true;
-    FreeImage(image);
-    if (w <= 0 || h <= 0)
-        return false;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h; // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap)
-        return false;
-    HDC dc = CreateCompatibleDC(nullptr);
-    SelectObject(dc, bitmap);
-    image = Image{dc, bitmap, static_cast<std::uint32_t*>(bits), w, h};
-    return true;
-}
-
-void FreeImage(Image& image)
-{
-    if (image.dc)
-        DeleteDC(D(image.dc));
-    if (image.bitmap)
-        DeleteObject(static_cast<HBITMAP>(image.bitmap));
-    image = Image{};
-}
-
-void FillImage(Image& image, Colour colour)
-{
-    if (!image.bits)
-        return;
-    GdiFlush();
-    const std::uint32_t v = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-    std::fill(image.bits, image.bits + static_cast<std::size_t>(image.w) * image.h, v);
-}
-
-Colour ImagePixel(const Image& image, int x, int y)
-{
-    if (!image.bits || x < 0 || y < 0 || x >= image.w || y >= image.h)
-        return CLR_INVALID;
-    GdiFlush();
-    const std::uint32_t v = image.bits[static_cast<std::size_t>(y) * image.w + x];
-    return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
-}
-
-bool CopyScreen(Image& image, Handle screen, int x, int y)
-{
-    if (!image.dc)
-        return false;
-    // What lies off every screen reads as black; the system is asked only for what it shows.
-    const Box v = VirtualScreen();
-    const int x0 = std::max(x, v.x), y0 = std::max(y, v.y);
-    const int x1 = std::min(x + image.w, v.x + v.w), y1 = std::min(y + image.h, v.y + v.h);
-    const bool whole = x0 == x && y0 == y && x1 == x + image.w && y1 == y + image.h;
-    if (!whole)
-        FillImage(image, 0);
-    bool ok = true;
-    if (x0 < x1 && y0 < y1)
-        ok = BitBlt(D(image.dc), x0 - x, y0 - y, x1 - x0, y1 - y0, D(screen), x0, y0, SRCCOPY) != 0;
-    GdiFlush();
-    return ok;
-}
-
-void Present(Handle window, const Image& image)
-{
-    if (!image.dc)
-        return;
-    HDC dc = GetDC(W(window));
-    BitBlt(dc, 0, 0, image.w, image.h, D(image.dc), 0, 0, SRCCOPY);
-    ReleaseDC(W(window), dc);
-}
-
-namespace {
-// Another program may hold the clipboard open for a moment: asked again a few times before giving up.
-bool OpenTheClipboard(Handle owner)
-{
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (OpenClipboard(W(owner)))
-            return true;
-        Sleep(10);
-    }
-    return false;
-}
-} // namespace
-
-void ClipboardClear(Handle owner)
-{
-    if (!OpenTheClipboard(owner))
-        return;
-    EmptyClipboard();
-    CloseClipboard();
-}
-
-void ClipboardSetText(Handle owner, const std::string& text)
-{
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (!memory)
-        return;
-    if (char* p = static_cast<char*>(GlobalLock(memory))) {
-        std::copy(text.begin(), text.end(), p);
-        p[text.size()] = '\0';
-        GlobalUnlock(memory);
-    }
-    if (!OpenTheClipboard(owner)) {
-        GlobalFree(memory);
-        return;
-    }
-    // The system takes data only from the clipboard's owner: the clipboard is kept as it is when the
-    // program already owns it, and taken over (which empties it) when another program does.
-    if (GetClipboardOwner() != W(owner))
-        EmptyClipboard();
-    if (!SetClipboardData(CF_TEXT, memory))
-        GlobalFree(memory);
-    CloseClipboard();
-}
-
-bool StartCommandLine(const std::string& commandLine, bool shown)
-{
-    // The system finds the program named first on the line; no command interpreter stands between.
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = shown ? SW_SHOWNORMAL : SW_HIDE;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
-}
-
-void Message(Handle owner, const std::string& text, bool error)
-{
-    MessageBoxA(W(owner), text.c_str(), "Swatchly", MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONWARNING));
 }
 
 } // namespace toolkit::win32::sys

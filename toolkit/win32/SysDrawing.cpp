@@ -1,0 +1,251 @@
+// The system layer's drawing: the program's pictures, a window's paint, the screen contexts, lines,
+// the monitors and the reads of the screen into memory images.
+#include "toolkit/win32/SysInternal.h"
+
+#include "toolkit/win32/ResourceIds.h"
+
+#include <algorithm>
+
+namespace toolkit::win32::sys {
+
+// The program's pictures by the names the toolkit gives them.
+LPCSTR Resource(const std::string& name)
+{
+    const toolkit::win32::Resource* r = FindResourceNamed(name);
+    return r ? MAKEINTRESOURCEA(r->id) : nullptr;
+}
+
+HBITMAP PictureBitmap(const std::string& name)
+{
+    static std::map<std::string, HBITMAP> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        auto bitmap = static_cast<HBITMAP>(
+            Resource(name) ? LoadImageA(Instance(), Resource(name), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION) : nullptr);
+        if (!bitmap)
+            std::fprintf(stderr, "swatchly: the program holds no picture %s\n", name.c_str());
+        it = cache.emplace(name, bitmap).first;
+    }
+    return it->second;
+}
+
+namespace {
+
+class MemoryPainter final : public Painter {
+public:
+    explicit MemoryPainter(HDC dc) : dc_(dc) {}
+    void Fill(const Box& box, Colour colour) override
+    {
+        SetDCBrushColor(dc_, colour);
+        const RECT r{box.x, box.y, box.x + box.w, box.y + box.h};
+        FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    }
+    void Picture(const std::string& name, int x, int y) override
+    {
+        HBITMAP bitmap = PictureBitmap(name);
+        if (!bitmap)
+            return;
+        BITMAP info{};
+        GetObjectA(bitmap, sizeof info, &info);
+        HDC source = CreateCompatibleDC(dc_);
+        HGDIOBJ old = SelectObject(source, bitmap);
+        BitBlt(dc_, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
+
+    void Line(int x1, int y1, int x2, int y2, Colour colour, int width) override
+    {
+        sys::Line(dc_, x1, y1, x2, y2, colour, width, R2_COPYPEN);
+    }
+    void Copy(const Image& image, int x, int y) override
+    {
+        if (image.dc)
+            BitBlt(dc_, x, y, image.w, image.h, D(image.dc), 0, 0, SRCCOPY);
+    }
+
+private:
+    HDC dc_;
+};
+
+} // namespace
+
+void Paint(HWND hwnd, Client* client)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client_rect;
+    GetClientRect(hwnd, &client_rect);
+    const int w = client_rect.right, h = client_rect.bottom;
+    if (w > 0 && h > 0) {
+        // Drawn whole off the screen, then shown at once: no flicker of the background under the skin.
+        HDC memory = CreateCompatibleDC(dc);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        MemoryPainter painter(memory);
+        Guarded([&] { client->OnPaint(painter); });
+        BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+Handle ScreenContext() { return GetDC(nullptr); }
+void ReleaseScreenContext(Handle dc) { ReleaseDC(nullptr, D(dc)); }
+
+Colour Pixel(Handle dc, int x, int y) { return GetPixel(D(dc), x, y); }
+
+bool Stretch(Handle dest, int xd, int yd, int wd, int hd, Handle source, int xs, int ys, int ws, int hs,
+             std::uint32_t rop)
+{
+    SetStretchBltMode(D(dest), COLORONCOLOR); // each screen pixel a solid block
+    return StretchBlt(D(dest), xd, yd, wd, hd, D(source), xs, ys, ws, hs, rop) != 0;
+}
+
+void Line(Handle dc, int x1, int y1, int x2, int y2, Colour pen, int width, int drawMode)
+{
+    HPEN p = CreatePen(PS_SOLID, width, pen);
+    HGDIOBJ old = SelectObject(D(dc), p);
+    const int oldMode = SetROP2(D(dc), drawMode);
+    MoveToEx(D(dc), x1, y1, nullptr);
+    LineTo(D(dc), x2, y2);
+    SetROP2(D(dc), oldMode);
+    SelectObject(D(dc), old);
+    DeleteObject(p);
+}
+
+namespace {
+// Runs inside the system's enumeration, so nothing may unwind from here.
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) noexcept
+try {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoA(monitor, &info)) {
+        auto& list = *reinterpret_cast<std::vector<Box>*>(data);
+        const RECT& r = info.rcMonitor;
+        const Box box{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        if (info.dwFlags & MONITORINFOF_PRIMARY)
+            list.insert(list.begin(), box);
+        else
+            list.push_back(box);
+    }
+    return TRUE;
+} catch (...) {
+    return FALSE;
+}
+} // namespace
+
+std::vector<Box> Monitors()
+{
+    std::vector<Box> boxes;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&boxes));
+    if (boxes.empty())
+        boxes.push_back(Box{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    return boxes;
+}
+
+Box VirtualScreen()
+{
+    return Box{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+               GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+bool ReadScreen(int x, int y, int w, int h, std::uint32_t* out)
+{
+    Image image;
+    if (!MakeImage(image, w, h))
+        return false;
+    HDC screen = GetDC(nullptr);
+    const bool ok = BitBlt(D(image.dc), 0, 0, w, h, screen, x, y, SRCCOPY) != 0;
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    for (int i = 0; i < w * h; ++i) {
+        const std::uint32_t v = image.bits[i]; // 0x00RRGGBB in memory order B, G, R
+        out[i] = ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+    }
+    FreeImage(image);
+    return ok;
+}
+
+bool MakeImage(Image& image, int w, int h)
+{
+    if (image.dc && image.w == w && image.h == h)
+        return true;
+    FreeImage(image);
+    if (w <= 0 || h <= 0)
+        return false;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h; // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bitmap);
+    image = Image{dc, bitmap, static_cast<std::uint32_t*>(bits), w, h};
+    return true;
+}
+
+void FreeImage(Image& image)
+{
+    if (image.dc)
+        DeleteDC(D(image.dc));
+    if (image.bitmap)
+        DeleteObject(static_cast<HBITMAP>(image.bitmap));
+    image = Image{};
+}
+
+void FillImage(Image& image, Colour colour)
+{
+    if (!image.bits)
+        return;
+    GdiFlush();
+    const std::uint32_t v = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    std::fill(image.bits, image.bits + static_cast<std::size_t>(image.w) * image.h, v);
+}
+
+Colour ImagePixel(const Image& image, int x, int y)
+{
+    if (!image.bits || x < 0 || y < 0 || x >= image.w || y >= image.h)
+        return CLR_INVALID;
+    GdiFlush();
+    const std::uint32_t v = image.bits[static_cast<std::size_t>(y) * image.w + x];
+    return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+}
+
+bool CopyScreen(Image& image, Handle screen, int x, int y)
+{
+    if (!image.dc)
+        return false;
+    // What lies off every screen reads as black; the system is asked only for what it shows.
+    const Box v = VirtualScreen();
+    const int x0 = std::max(x, v.x), y0 = std::max(y, v.y);
+    const int x1 = std::min(x + image.w, v.x + v.w), y1 = std::min(y + image.h, v.y + v.h);
+    const bool whole = x0 == x && y0 == y && x1 == x + image.w && y1 == y + image.h;
+    if (!whole)
+        FillImage(image, 0);
+    bool ok = true;
+    if (x0 < x1 && y0 < y1)
+        ok = BitBlt(D(image.dc), x0 - x, y0 - y, x1 - x0, y1 - y0, D(screen), x0, y0, SRCCOPY) != 0;
+    GdiFlush();
+    return ok;
+}
+
+void Present(Handle window, const Image& image)
+{
+    if (!image.dc)
+        return;
+    HDC dc = GetDC(W(window));
+    BitBlt(dc, 0, 0, image.w, image.h, D(image.dc), 0, 0, SRCCOPY);
+    ReleaseDC(W(window), dc);
+}
+
+} // namespace toolkit::win32::sys

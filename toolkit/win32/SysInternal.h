@@ -1,0 +1,86 @@
+// What the three parts of the system layer share: the system header, the window classes, the state kept
+// beside each window and edit, and the guard before the system's frames. Only Sys*.cpp include this;
+// everything else sees Sys.h.
+#pragma once
+
+#include "toolkit/win32/Sys.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#undef IDC_HAND // the system's hand; the program ships its own under that name
+#include "toolkit/win32/ResourceIds.h"
+
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <string>
+
+namespace toolkit::win32::sys {
+
+const char* const FormClass = "SwatchlyForm";
+const char* const PictureClass = "SwatchlyPicture";
+constexpr UINT_PTR EditId = 100;
+
+inline HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+// The program's pictures by the names the toolkit gives them.
+LPCSTR Resource(const std::string& name);
+
+inline HWND W(Handle h) { return static_cast<HWND>(h); }
+inline HDC D(Handle h) { return static_cast<HDC>(h); }
+
+struct WindowState {
+    Client* client = nullptr;
+    HWND tips = nullptr; // a top-level window's tooltip control
+};
+
+struct EditState {
+    Client* client = nullptr;
+    EditLook look;
+    HBRUSH brush = nullptr;
+    HFONT font = nullptr;
+    bool quiet = false;
+};
+
+std::map<HWND, EditState>& Edits();
+
+extern bool broken; // an exception reached a window procedure: nothing more reaches the program
+
+// The last guard before the system's frames: an exception must not unwind through them.
+template <class F> void Guarded(F&& f)
+{
+    if (broken)
+        return;
+    try {
+        f();
+    } catch (const std::exception& error) {
+        broken = true;
+        std::fprintf(stderr, "swatchly: %s\n", error.what());
+        MessageBoxA(nullptr, error.what(), "Swatchly", MB_OK | MB_ICONERROR | MB_TOPMOST);
+        PostQuitMessage(1);
+    } catch (...) {
+        broken = true;
+        MessageBoxA(nullptr, "An unexpected error ended Swatchly.", "Swatchly", MB_OK | MB_ICONERROR | MB_TOPMOST);
+        PostQuitMessage(1);
+    }
+}
+
+inline WindowState* StateOf(HWND hwnd)
+{
+    return reinterpret_cast<WindowState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+// A picture of the program's by its name, loaded once; null when the program holds none.
+HBITMAP PictureBitmap(const std::string& name);
+// A window's WM_PAINT: the client paints off the screen, and the result is shown at once.
+void Paint(HWND hwnd, Client* client);
+// A window class of the program's, all of whose windows go to the one window procedure.
+void Register(const char* name, UINT style);
+
+} // namespace toolkit::win32::sys

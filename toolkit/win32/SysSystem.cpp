@@ -1,0 +1,103 @@
+// The system layer's services: the start-up (the scaling the process asks for, the common controls,
+// the window classes), the clipboard, starting another program and the message box.
+#include "toolkit/win32/SysInternal.h"
+
+namespace toolkit::win32::sys {
+
+void Start()
+{
+    // Physical pixels at every scaling, so the pointer and every read are exact. Looked up at run time:
+    // older systems lack the newer calls and must still start.
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    using SetAware = BOOL(WINAPI*)();
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    bool aware = false;
+    if (auto set = reinterpret_cast<SetContext>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext"))))
+        aware = set(reinterpret_cast<HANDLE>(-4)) || set(reinterpret_cast<HANDLE>(-3)); // per monitor, v2 or v1
+    // Before that call (8.1 and the first Windows 10 releases), per monitor through the shell's scaling
+    // library; the older call knows only the primary monitor's scaling.
+    if (!aware)
+        if (HMODULE shcore = LoadLibraryA("shcore.dll"))
+            if (auto set = reinterpret_cast<SetAwareness>(
+                    reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness"))))
+                aware = set(2) == S_OK; // per monitor
+    if (!aware)
+        if (auto set =
+                reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware"))))
+            set();
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    Register(FormClass, 0);
+    Register(PictureClass, 0);
+}
+
+namespace {
+// Another program may hold the clipboard open for a moment: asked again a few times before giving up.
+bool OpenTheClipboard(Handle owner)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (OpenClipboard(W(owner)))
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+} // namespace
+
+void ClipboardClear(Handle owner)
+{
+    if (!OpenTheClipboard(owner))
+        return;
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+void ClipboardSetText(Handle owner, const std::string& text)
+{
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!memory)
+        return;
+    if (char* p = static_cast<char*>(GlobalLock(memory))) {
+        std::copy(text.begin(), text.end(), p);
+        p[text.size()] = '\0';
+        GlobalUnlock(memory);
+    }
+    if (!OpenTheClipboard(owner)) {
+        GlobalFree(memory);
+        return;
+    }
+    // The system takes data only from the clipboard's owner: the clipboard is kept as it is when the
+    // program already owns it, and taken over (which empties it) when another program does.
+    if (GetClipboardOwner() != W(owner))
+        EmptyClipboard();
+    if (!SetClipboardData(CF_TEXT, memory))
+        GlobalFree(memory);
+    CloseClipboard();
+}
+
+bool StartCommandLine(const std::string& commandLine, bool shown)
+{
+    // The system finds the program named first on the line; no command interpreter stands between.
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = shown ? SW_SHOWNORMAL : SW_HIDE;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
+void Message(Handle owner, const std::string& text, bool error)
+{
+    MessageBoxA(W(owner), text.c_str(), "Swatchly", MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONWARNING));
+}
+
+} // namespace toolkit::win32::sys
