@@ -1,5 +1,7 @@
 // The peers of the controls on the system's windows: a window for the form, each picture box and each
 // text field; hotspots, labels, shapes and lines are drawn and hit-tested by the window that holds them.
+// Holder.cpp delivers the events and holds the controls without windows, FormPeer.cpp is the form's
+// peer, and SmallPeers.{h,cpp} the peers of the other controls, which only the form peer makes.
 #pragma once
 
 #include "toolkit/Controls.h"

@@ -1,0 +1,251 @@
+// The peers of the small controls, which only the form peer makes: hotspots and labels, shapes and
+// lines, picture boxes, text fields and timers; and the tables by which the form peer finds them.
+// Private to the backend's peer files.
+#pragma once
+
+#include "toolkit/Controls.h"
+#include "toolkit/core/Backend.h"
+#include "toolkit/win32/Peers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace toolkit::win32 {
+
+using backend::FontPixels;
+using backend::Px;
+
+extern long presents; // how many times a drawing has been copied onto its window
+
+inline bool Inside(const sys::Box& b, int x, int y) { return x >= b.x && y >= b.y && x < b.x + b.w && y < b.y + b.h; }
+
+inline bool TakesPointer(const Control& c) { return c.Visible != False && c.Enabled != False; }
+
+// Shows the pointer image at once when the pointer is over the control, or the control holds it.
+void CursorNow(FormPeer& form, const Control& c);
+
+// Hotspots and labels: no window, a tooltip over their part of the holder's window.
+class LightPeer final : public Peer {
+public:
+    explicit LightPeer(FormPeer& form) : form_(form) {}
+    void Changed(Control& c, unsigned what) override
+    {
+        if (what & (ChangeToolTip | ChangeGeometry | ChangeVisible)) {
+            const sys::Box box = FormPeer::BoxOf(c);
+            const std::string tip = c.Visible != False ? c.ToolTipText.Get() : std::string();
+            if (tip != tip_ || (!tip.empty() && box != box_)) {
+                sys::SetTip(form_.WindowOf(c), form_.TipId(c), &box, tip);
+                tip_ = tip;
+                box_ = box;
+            }
+        }
+        if (what & ChangePointer)
+            CursorNow(form_, c);
+        RethrowPending();
+    }
+
+private:
+    FormPeer& form_;
+    std::string tip_;
+    sys::Box box_;
+};
+
+// Where a shape or a line paints in its holder's client area.
+sys::Box Extent(const Control& c);
+
+// Shapes and lines are painted by the window that holds them, under its other controls; a change
+// repaints where the control was and where it is.
+class GraphicPeer final : public Peer {
+public:
+    explicit GraphicPeer(FormPeer& form) : form_(form) {}
+    void Changed(Control& c, unsigned) override
+    {
+        sys::Handle window = form_.WindowOf(c);
+        if (!window)
+            return;
+        const sys::Box now = Extent(c);
+        sys::Invalidate(window, &now);
+        if (painted_.w > 0 && painted_ != now)
+            sys::Invalidate(window, &painted_);
+        painted_ = now;
+    }
+
+private:
+    FormPeer& form_;
+    sys::Box painted_;
+};
+
+class PicturePeer final : public Peer, public Holder {
+public:
+    PicturePeer(FormPeer& form, PictureBox& box, sys::Handle parent) : Holder(form, box), box_(box)
+    {
+        SetWindow(sys::CreatePicture(parent, this));
+    }
+    ~PicturePeer() override
+    {
+        sys::FreeImage(image_);
+        sys::Destroy(window_);
+    }
+    void Changed(Control&, unsigned what) override
+    {
+        if (what & ChangeGeometry)
+            sys::Place(window_, sys::Box{box_.PixelLeft(), box_.PixelTop(), box_.PixelWidth(), box_.PixelHeight()});
+        if (what & ChangeVisible) {
+            sys::Show(window_, box_.Visible != False);
+            sys::Enable(window_, box_.Enabled != False);
+        }
+        if (what & ChangeToolTip)
+            sys::SetTip(window_, 0, nullptr, box_.ToolTipText);
+        if (what & ChangePointer)
+            CursorNow(owner_, box_);
+        if ((what & ChangeSurface) && image_.dc)
+            Clear(); // a new colour, or Cls: the drawing starts again from the colour alone
+        if (what & (ChangeLook | ChangeSurface))
+            sys::Invalidate(window_);
+        RethrowPending();
+    }
+    sys::Image* Image()
+    {
+        const int w = std::max(1, box_.PixelWidth()), h = std::max(1, box_.PixelHeight());
+        if (image_.w != w || image_.h != h) {
+            if (!sys::MakeImage(image_, w, h))
+                return nullptr;
+            Clear();
+        }
+        return &image_;
+    }
+    void Drawn() { drawn_ = true; }
+    void Present()
+    {
+        if (!drawn_ || !image_.bits)
+            return;
+        drawn_ = false;
+        const std::size_t n = static_cast<std::size_t>(image_.w) * image_.h;
+        if (shown_.size() == n && std::equal(shown_.begin(), shown_.end(), image_.bits))
+            return; // the window already shows this
+        shown_.assign(image_.bits, image_.bits + n);
+        sys::Present(window_, image_);
+        ++presents;
+    }
+    void OnPaint(sys::Painter& painter) override
+    {
+        if (image_.dc && box_.AutoRedraw != False) {
+            painter.Copy(image_, 0, 0); // the box keeps its drawing
+            return;
+        }
+        painter.Fill(sys::Box{0, 0, std::max(1, box_.PixelWidth()), std::max(1, box_.PixelHeight())}, box_.BackColor);
+        if (const PictureRef& picture = box_.Picture; picture)
+            painter.Picture(picture->Name, 0, 0);
+        if (image_.dc) {
+            // What covered the box took its drawing with it, until the program draws again.
+            Clear();
+            shown_.assign(image_.bits, image_.bits + static_cast<std::size_t>(image_.w) * image_.h);
+        }
+    }
+
+private:
+    void Clear()
+    {
+        sys::FillImage(image_, box_.BackColor);
+        drawn_ = true;
+    }
+    PictureBox& box_;
+    sys::Image image_;
+    std::vector<std::uint32_t> shown_; // what the window shows of the drawing
+    bool drawn_ = false;
+};
+
+constexpr int TextTop = 1;
+
+int Align(const TextBox& box);
+
+class TextPeer final : public Peer, public sys::Client {
+public:
+    TextPeer(TextBox& box, sys::Handle parent)
+        : box_(box), parent_(parent), window_(sys::CreateEdit(parent, this, Align(box)))
+    {
+    }
+    ~TextPeer() override { sys::Destroy(window_); }
+    sys::Handle Window() const { return window_; }
+    void Changed(Control&, unsigned what) override
+    {
+        if (what & (ChangeGeometry | ChangeVisible | ChangeLook)) {
+            // The field's text sits one pixel below its top, as on Linux: the edit starts there, and the
+            // holder paints the row above it in the field's colour.
+            const sys::Box field = FormPeer::BoxOf(box_);
+            sys::Place(window_, sys::Box{field.x, field.y + TextTop, field.w, std::max(1, field.h - TextTop)});
+            sys::Invalidate(parent_, &field);
+            if (shownField_.w > 0 && shownField_ != field)
+                sys::Invalidate(parent_, &shownField_);
+            shownField_ = field;
+        }
+        if (what & ChangeVisible) {
+            sys::Show(window_, box_.Visible != False);
+            sys::Enable(window_, box_.Enabled != False);
+        }
+        if (what & ChangeLook) {
+            sys::EditLook look;
+            look.font = box_.FontName;
+            look.pixels = FontPixels(box_.FontSize);
+            look.back = box_.BackColor;
+            look.fore = box_.ForeColor;
+            look.align = Align(box_);
+            look.border = box_.BorderStyle != 0;
+            sys::SetEditLook(window_, look);
+        }
+        if ((what & ChangeText) && box_.Text.Get() != shown_) {
+            shown_ = box_.Text;
+            sys::SetEditText(window_, shown_);
+        }
+        RethrowPending();
+    }
+    void OnTextEdited(const std::string& text) override
+    {
+        shown_ = text;
+        box_.Text.SetQuietly(text);
+    }
+
+private:
+    TextBox& box_;
+    sys::Handle parent_;
+    sys::Handle window_;
+    std::string shown_;
+    sys::Box shownField_;
+};
+
+class TimerPeer final : public Peer {
+public:
+    TimerPeer(sys::Handle window, Timer& timer, unsigned id) : window_(window), timer_(timer), id_(id) {}
+    ~TimerPeer() override { sys::StopTimer(window_, id_); }
+    Timer& Owner() const { return timer_; }
+    void Changed(Control&, unsigned) override
+    {
+        if (timer_.Enabled != False && timer_.Interval > 0) {
+            if (!running_ || interval_ != timer_.Interval) {
+                sys::StartTimer(window_, id_, static_cast<unsigned>(timer_.Interval.Get()));
+                running_ = true;
+                interval_ = timer_.Interval;
+            }
+        } else if (running_) {
+            sys::StopTimer(window_, id_);
+            running_ = false;
+        }
+    }
+
+private:
+    sys::Handle window_;
+    Timer& timer_;
+    unsigned id_;
+    bool running_ = false;
+    int interval_ = 0;
+};
+
+// The windows, holders and timers of the controls, for the form peer to find them by.
+std::map<const Control*, sys::Handle>& Windows();
+std::map<const Control*, Holder*>& Holders();
+std::map<unsigned, TimerPeer*>& Timers();
+
+} // namespace toolkit::win32
