@@ -31,17 +31,18 @@ void Form1::Picture2_MouseMove(std::int16_t, std::int16_t, float, float)
     PixelColor = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
     DoVal();
     Picture2.BackColor = PixelColor;
-    // Beside the pointer, 20 pixels right of and below it. Where that would run off the pointer's
-    // monitor, the window goes to the other side of the pointer in that direction: still in sight,
-    // and still clear of the picked point.
-    const MonitorArea m = NearestMonitor(static_cast<float>(CursorPt.x * TwipsPerPixel),
-                                         static_cast<float>(CursorPt.y * TwipsPerPixel), TwipsPerPixel, TwipsPerPixel);
-    float left = static_cast<float>((CursorPt.x + 20) * TwipsPerPixel);
-    float top = static_cast<float>((CursorPt.y + 20) * TwipsPerPixel);
+    // Beside the pointer, 20 pixels right of and below it at a scale of 1: 300 twips, a gap that grows
+    // with the window. Where that would run off the pointer's monitor, the window goes to the other
+    // side of the pointer in that direction: still in sight, and still clear of the picked point.
+    constexpr float Beside = 300;
+    const float x = CursorPt.x * TwipsPerPixel, y = CursorPt.y * TwipsPerPixel;
+    const MonitorArea m = NearestMonitor(x, y, TwipsPerPixel, TwipsPerPixel);
+    float left = x + Beside;
+    float top = y + Beside;
     if (left + Width > m.Left + m.Width)
-        left = static_cast<float>((CursorPt.x - 20) * TwipsPerPixel) - Width;
+        left = x - Beside - Width;
     if (top + Height > m.Top + m.Height)
-        top = static_cast<float>((CursorPt.y - 20) * TwipsPerPixel) - Height;
+        top = y - Beside - Height;
     Left = left;
     Top = top;
 }

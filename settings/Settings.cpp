@@ -40,8 +40,10 @@ void Form1::LoadSettings()
     }
     if (Reg->MaxValueLength() != 0) {
         // A value that is missing or cannot be read takes its own default; the others still apply.
-        Top = static_cast<float>(PositionFromText(Reg->ReadValue("Top")).value_or(defaultTop));
-        Left = static_cast<float>(PositionFromText(Reg->ReadValue("Left")).value_or(defaultLeft));
+        // Stored at 15 twips to a device pixel whatever the scale: the same place on the screen.
+        const auto top = PositionFromText(Reg->ReadValue("Top")), left = PositionFromText(Reg->ReadValue("Left"));
+        Top = top ? FromStoredTwips(static_cast<float>(*top)) : defaultTop;
+        Left = left ? FromStoredTwips(static_cast<float>(*left)) : defaultLeft;
         Dmode = TextToBoolean(Reg->ReadValue("Dmode")).value_or(False);
         ZFact = ZFactFromText(Reg->ReadValue("ZFact")).value_or(std::int16_t{10});
         // Each tick reads a square this wide: only what the zoom buttons can reach is taken.
@@ -82,8 +84,8 @@ void Form1::SaveSettings()
     // where the user left it.
     const float top = Picking != 0 ? static_cast<float>(SavedTop) : Top.Get();
     const float left = Picking != 0 ? SavedLeft : Left.Get();
-    Reg->WriteValue("Top", NumberText(top));
-    Reg->WriteValue("Left", NumberText(left));
+    Reg->WriteValue("Top", NumberText(ToStoredTwips(top)));
+    Reg->WriteValue("Left", NumberText(ToStoredTwips(left)));
     Reg->WriteValue("Dmode", BooleanToText(Dmode));
     Reg->WriteValue("Zoom", BooleanToText(Zoom));
     Reg->WriteValue("ZFact", std::to_string(ZFact));

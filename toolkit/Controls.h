@@ -16,7 +16,20 @@ namespace toolkit {
 using Boolean = std::int16_t; // true is -1, all bits set
 constexpr Boolean True = -1;
 constexpr Boolean False = 0;
-constexpr int TwipsPerPixel = 15;
+
+// The window's scale: the desktop's, rounded to a whole factor so the pixel-art skin stays crisp (1 at
+// 100 %, 2 at 150 % and 200 %). On Windows it is that of the monitor the window rests on.
+int WindowScale();
+// Twips per device pixel: 15 at a scale of 1, 7.5 at 2. It follows WindowScale, which can change while
+// the program runs, so read it where it is used and never keep it. Screen points stay device pixels.
+struct TwipsPerPixelValue {
+    operator float() const { return 15.0f / static_cast<float>(WindowScale()); }
+};
+inline constexpr TwipsPerPixelValue TwipsPerPixel{};
+// Window positions as the settings keep them: 15 twips to a device pixel at every scale, as they have
+// always been written, so a stored position means the same place on the screen whatever the scale.
+float ToStoredTwips(float twips);
+float FromStoredTwips(float stored);
 
 // What a property change touches, so a peer redoes only that.
 enum Change : unsigned {
@@ -175,6 +188,9 @@ public:
     void Line(float x1, float y1, float x2, float y2);
     // Fills the drawing with BackColor.
     void Cls();
+    // The drawing's size in the box's scale (device pixels when ScaleMode is vbPixels).
+    float ScaleWidth() const;
+    float ScaleHeight() const;
     const Surface& Drawing();
     bool HasDrawing() const { return !drawing_.Pixels.empty(); }
     Surface& MutableDrawing(); // for the toolkit's drawing calls; tell the peer afterwards

@@ -4,10 +4,13 @@ using namespace toolkit;
 
 void Form1::Blito()
 {
+    // The whole view, 58 pixels across at a scale of 1 and more as the window scales: the same screen
+    // square, larger.
     const int side = 2 * ZFact + 1;
-    StretchBlt(picEnlarge.hDC(), 0, 0, 58, 58, ScreenDC, CursorPt.x - ZFact, CursorPt.y - ZFact, side, side, SRCCOPY);
-    picEnlarge.Line(0, 0, 58, 58);
-    picEnlarge.Line(58, 0, 0, 58);
+    const int w = static_cast<int>(picEnlarge.ScaleWidth()), h = static_cast<int>(picEnlarge.ScaleHeight());
+    StretchBlt(picEnlarge.hDC(), 0, 0, w, h, ScreenDC, CursorPt.x - ZFact, CursorPt.y - ZFact, side, side, SRCCOPY);
+    picEnlarge.Line(0, 0, static_cast<float>(w), static_cast<float>(h));
+    picEnlarge.Line(static_cast<float>(w), 0, 0, static_cast<float>(h));
 }
 
 void Form1::ZoomBut_Click(int Index)

@@ -13,9 +13,16 @@ namespace toolkit::backend {
 
 // Twips to whole pixels, rounded as every control's rectangle is.
 int Px(float twips);
-// A font's size in pixels: points at 96 dots per inch whatever the display claims, so the fields fit
-// the skin and look alike on every backend.
+// A font's size in pixels: points at 96 dots per inch times the window's scale, whatever the display
+// claims, so the fields fit the skin and look alike on every backend.
 int FontPixels(float points);
+// A backend says the window's scale, at start and whenever it changes (another monitor's DPI). Every
+// form keeps its place on the screen in device pixels; its controls are told their geometry and look
+// changed. Below 1 counts as 1.
+void SetWindowScale(int scale);
+// A desktop's scale (1.5 at 150 %) as the window's whole factor: halves round up, since a window a
+// third larger than asked is easier to use than one a third smaller.
+int WholeScale(double desktopScale);
 
 // The screen the program samples, in device pixels.
 class ScreenSource {

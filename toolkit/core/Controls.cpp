@@ -8,18 +8,56 @@
 
 namespace toolkit {
 
-namespace backend {
-int Px(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
-int FontPixels(float points) { return std::max(1, static_cast<int>(std::lround(points * 96.0f / 72.0f))); }
-} // namespace backend
-
 namespace {
-using backend::Px;
+int windowScale = 1;
+
 std::vector<Form*>& LiveForms()
 {
     static std::vector<Form*> forms;
     return forms;
 }
+} // namespace
+
+int WindowScale() { return windowScale; }
+
+float ToStoredTwips(float twips) { return twips * static_cast<float>(windowScale); }
+float FromStoredTwips(float stored) { return stored / static_cast<float>(windowScale); }
+
+namespace backend {
+int Px(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+int FontPixels(float points)
+{
+    return std::max(1, static_cast<int>(std::lround(points * 96.0f / 72.0f))) * windowScale;
+}
+
+int WholeScale(double desktopScale)
+{
+    if (!(desktopScale > 1.0)) // NaN too
+        return 1;
+    return static_cast<int>(std::min(16.0, std::floor(desktopScale + 0.5)));
+}
+
+void SetWindowScale(int scale)
+{
+    scale = std::max(1, scale);
+    if (scale == windowScale)
+        return;
+    const float ratio = static_cast<float>(windowScale) / static_cast<float>(scale);
+    windowScale = scale;
+    for (Form* form : LiveForms()) {
+        // The same device pixel in the new twips; the window's size follows from its twips.
+        form->Left.SetQuietly(form->Left * ratio);
+        form->Top.SetQuietly(form->Top * ratio);
+        for (Control* c : form->Controls())
+            c->Notify(ChangeGeometry | ChangeLook | ChangeText | ChangeToolTip | ChangePointer |
+                      (c->kind == Kind::PictureBox ? ChangeSurface : 0u));
+        form->Notify(ChangeGeometry | ChangeLook | ChangeToolTip | ChangePointer);
+    }
+}
+} // namespace backend
+
+namespace {
+using backend::Px;
 } // namespace
 
 Control::Control(Kind k, std::string name, int index) : kind(k), Name(std::move(name)), Index(index) {}
@@ -48,6 +86,12 @@ void PictureBox::FitDrawing()
         drawing_.Height = h;
         drawing_.Pixels.assign(static_cast<std::size_t>(w) * h, BackColor.Get());
     }
+}
+
+float PictureBox::ScaleWidth() const { return ScaleMode == vbPixels ? static_cast<float>(PixelWidth()) : Width.Get(); }
+float PictureBox::ScaleHeight() const
+{
+    return ScaleMode == vbPixels ? static_cast<float>(PixelHeight()) : Height.Get();
 }
 
 const Surface& PictureBox::Drawing()

@@ -108,6 +108,7 @@ void Reset(int width, int height)
     caret = nullptr;
     keyboardTaken = false;
     movePending = false;
+    backend::SetWindowScale(1);
     testing::ResetDispatch();
 }
 
