@@ -2,6 +2,8 @@
 
 #include "toolkit/Error.h"
 
+#include <algorithm>
+
 CRegistry::~CRegistry() { CloseKey(); }
 
 void CRegistry::OpenKey(HKEY Section, std::string& strKey, std::int16_t blnCreateNew)
@@ -43,9 +45,14 @@ std::string CRegistry::ReadValue(const std::string& strValueName)
     if (RegQueryValueExA(hKey, strValueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
         ERROR_SUCCESS)
         return {};
-    if (size == 0)
+    // Only text is read as text: a number's or a binary value's bytes may happen to spell digits
+    // that were never meant as a setting.
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
         return {};
-    return buffer.substr(0, size - 1); // without the terminating NUL
+    // Text ends at its first NUL; other programs store it with one or without, and nothing past
+    // what was stored is read.
+    buffer.resize(std::min<DWORD>(size, 255));
+    return buffer.substr(0, buffer.find('\0'));
 }
 
 void CRegistry::WriteValue(const std::string& strValueName, const std::string& strNewValue)

@@ -155,4 +155,34 @@ TEST_F(CRegistryTest, CloseKeyTwiceCallsTheRegistryOnceAndReleaseClosesTheKey)
     EXPECT_NE(ConfigHome::Read(home.StoreFile()).find("\"Zoom\"=\"True\"\n"), std::string::npos);
 }
 
+// Values another program left in the file: a text reads as all its characters, with its final NUL or
+// without; any other type reads as empty, so the setting takes its own default.
+TEST_F(CRegistryTest, StoredValuesReadByTheirType)
+{
+    ConfigHome::Write(home.StoreFile(), "Windows Registry Editor Version 5.00\n\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n"
+                                        "\"Text\"=\"300\"\n"
+                                        "\"TextNoNul\"=hex(1):33,00,30,00,30,00\n"
+                                        "\"TextThenMore\"=hex(1):31,00,32,00,00,00,39,00,00,00\n"
+                                        "\"EmptyWithNul\"=hex(1):00,00\n"
+                                        "\"NoData\"=hex(1):\n"
+                                        "\"Expandable\"=hex(2):34,00,35,00,00,00\n"
+                                        "\"Dword\"=dword:35353535\n"
+                                        "\"Binary\"=hex:33,30,30\n"
+                                        "\"List\"=hex(7):54,00,72,00,75,00,65,00,00,00,00,00\n");
+    CRegistry reg;
+    std::string path = "Software\\Norvane\\Swatchly";
+    reg.OpenKey(HKEY_LOCAL_MACHINE, path, 0);
+    // One written through the calls as another program would, with no NUL, as long as the buffer holds.
+    const std::string full(254, '7');
+    ASSERT_EQ(RegSetValueExA(reg.hKey, "FullNoNul", 0, REG_SZ, reinterpret_cast<const BYTE*>(full.data()), 254),
+              ERROR_SUCCESS);
+    const std::pair<const char*, std::string> cases[] = {
+        {"Text", "300"},      {"TextNoNul", "300"}, {"TextThenMore", "12"}, {"EmptyWithNul", ""}, {"NoData", ""},
+        {"Expandable", "45"}, {"Dword", ""},        {"Binary", ""},         {"List", ""},         {"FullNoNul", full},
+    };
+    for (const auto& [name, read] : cases)
+        EXPECT_EQ(reg.ReadValue(name), read) << name;
+}
+
 } // namespace

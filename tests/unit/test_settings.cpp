@@ -131,6 +131,25 @@ TEST_F(Settings, StoredTextsAndWhatEachRestores)
     }
 }
 
+// Values another program stored with a type of its own: a number or bytes are no setting's text and
+// take the setting's default; a text without its final NUL keeps its last character.
+TEST_F(Settings, OnlyTextIsReadAndTextWithoutItsNulIsReadWhole)
+{
+    ConfigHome::Write(config.StoreFile(), "Windows Registry Editor Version 5.00\n\n"
+                                          "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n"
+                                          "\"Top\"=dword:35353535\n"                               // "5555"
+                                          "\"Left\"=hex:33,30,30\n"                                // "300"
+                                          "\"Dmode\"=hex(7):54,00,72,00,75,00,65,00,00,00,00,00\n" // "True", a list
+                                          "\"ZFact\"=hex(1):37,00\n"                               // "7", no NUL
+                                          "\"Zoom\"=hex(1):46,00,61,00,6c,00,73,00,65,00\n");      // "False", no NUL
+    Launch();
+    EXPECT_EQ(form->Top.Get(), 5760);
+    EXPECT_EQ(form->Left.Get(), 7680);
+    EXPECT_EQ(form->Dmode, 0);
+    EXPECT_EQ(form->ZFact, 7);
+    EXPECT_EQ(form->Zoom, 0);
+}
+
 TEST_F(Settings, ALongValueReadsAsMissing)
 {
     Store({{"Left", "3000"}, {"Top", "1500"}, {"Dmode", std::string(1000, '1')}, {"Zoom", "0"}, {"ZFact", "5"}});

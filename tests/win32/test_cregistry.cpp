@@ -13,7 +13,9 @@
 
 namespace {
 
+constexpr DWORD kRegBinary = 3;
 constexpr DWORD kRegDword = 4;
+constexpr DWORD kRegMultiSz = 7;
 
 // Each test its own key, so the tests do not see each other's values.
 std::string KeyFor(const char* test) { return std::string("\\Software\\Norvane\\SwatchlyTests\\") + test; }
@@ -120,28 +122,45 @@ TEST(CRegistryOnWindows, ValuesAreStoredAsTextWithTheirNulAndReadThroughA255Byte
     EXPECT_EQ(reg.ReadValue("Missing"), "");
 }
 
-// Values another program (or a user in the registry editor) left behind: each reads as what its bytes
-// say, never raises, and never reads past what was stored.
-TEST(CRegistryOnWindows, HostileStoredValuesReadWithoutRaising)
+// Values another program (or a user in the registry editor) left behind: a text reads as all its
+// characters, with its final NUL or without; any other type reads as empty, so the setting takes its
+// own default; nothing raises, and nothing is read past what was stored.
+TEST(CRegistryOnWindows, StoredValuesReadByTheirType)
 {
-    std::string key = KeyFor("Hostile");
+    std::string key = KeyFor("Types");
     CRegistry reg;
     reg.OpenKey(HKEY_LOCAL_MACHINE, key, -1);
-    const DWORD number = 0x00373231; // the bytes '1' '2' '7' 0
-    ASSERT_EQ(RegSetValueExA(reg.hKey, "Dword", 0, kRegDword, reinterpret_cast<const BYTE*>(&number), 4),
-              ERROR_SUCCESS);
-    const DWORD letters = 0x41414141; // no NUL at all among its four bytes
-    ASSERT_EQ(RegSetValueExA(reg.hKey, "DwordNoNul", 0, kRegDword, reinterpret_cast<const BYTE*>(&letters), 4),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(reg.hKey, "EmptyWithNul", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(reg.hKey, "NoData", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
-
     struct Case {
         const char* name;
+        DWORD type;
+        std::string bytes;
         std::string read;
     };
-    for (const Case& c :
-         {Case{"Dword", "127"}, Case{"DwordNoNul", "AAA"}, Case{"EmptyWithNul", ""}, Case{"NoData", ""}})
+    const std::string full(254, '7'); // all but the last byte of the buffer, which the system keeps for a NUL
+    const Case cases[] = {
+        {"Text", REG_SZ, std::string("300\0", 4), "300"},
+        {"TextNoNul", REG_SZ, "300", "300"},
+        {"FullNoNul", REG_SZ, full, full},
+        {"TextTwoNuls", REG_SZ, std::string("12\0\0", 4), "12"},
+        {"TextThenMore", REG_SZ,
+         std::string("12\0"
+                     "99\0",
+                     6),
+         "12"},
+        {"EmptyWithNul", REG_SZ, std::string("\0", 1), ""},
+        {"NoData", REG_SZ, "", ""},
+        {"Expandable", REG_EXPAND_SZ, "45", "45"},
+        {"Dword", kRegDword, "5555", ""}, // 0x35353535
+        {"DwordWithNul", kRegDword, std::string("127\0", 4), ""},
+        {"Binary", kRegBinary, "300", ""},
+        {"List", kRegMultiSz, std::string("True\0\0", 6), ""},
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(RegSetValueExA(reg.hKey, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.bytes.data()),
+                                 static_cast<DWORD>(c.bytes.size())),
+                  ERROR_SUCCESS)
+            << c.name;
+    for (const Case& c : cases)
         EXPECT_EQ(reg.ReadValue(c.name), c.read) << c.name;
 }
 

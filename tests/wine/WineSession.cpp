@@ -112,6 +112,27 @@ void WinePrefix::SetSetting(const std::string& name, const std::string& type, co
         throw std::runtime_error("reg add failed: " + out);
 }
 
+void WinePrefix::SetRawSetting(const std::string& line) const
+{
+    if (!Settle())
+        throw std::runtime_error("Wine did not end before the registry file was written");
+    const std::string file = prefix_ + "/system.reg";
+    std::string text = ReadFile(file);
+    const std::string header = "\n[Software\\\\Norvane\\\\Swatchly]";
+    std::size_t at = text.find(header);
+    if (at == std::string::npos) {
+        text += header + " 0\n";
+        at = text.size() - 1;
+    } else {
+        at = text.find('\n', at + 1) + 1;
+        if (text.compare(at, 6, "#time=") == 0)
+            at = text.find('\n', at) + 1;
+    }
+    text.insert(at, line + "\n");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    Sh("wineserver -p </dev/null >/dev/null 2>&1");
+}
+
 bool WinePrefix::Settle(int seconds) const
 {
     // The server persists while Wine processes run and ends a few seconds after the last; it writes

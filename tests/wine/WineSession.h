@@ -35,6 +35,9 @@ public:
     // A value of the settings key as reg shows it ("REG_SZ 7680"), or empty when it is missing.
     std::string Setting(const std::string& name) const;
     void SetSetting(const std::string& name, const std::string& type, const std::string& data) const;
+    // A value of the settings key written into the registry's file as Wine keeps it ("\"Zoom\"=hex(1):46,00"),
+    // for data no tool of Wine's stores (reg and regedit end every text with a NUL). Settles first.
+    void SetRawSetting(const std::string& line) const;
     // Waits until every Wine process of the prefix has ended and the server has written the registry
     // to the prefix's files; false if that did not happen in time.
     bool Settle(int seconds = 30) const;

@@ -345,6 +345,28 @@ TEST_F(Wine, HostileStoredValuesEachTakeTheirOwnDefault)
     EXPECT_EQ(prefix.Setting("ZFact"), "REG_SZ 15");
 }
 
+TEST_F(Wine, StoredValuesAreReadByTheirType)
+{
+    prefix.SetSetting("Top", "REG_DWORD", "0x35353535"); // its bytes spell 5555
+    prefix.SetSetting("Left", "REG_BINARY", "333030");   // its bytes spell 300
+    prefix.SetSetting("Dmode", "REG_MULTI_SZ", "True");  // a list, not a text
+    // Texts without their final NUL, as other programs may store them.
+    prefix.SetRawSetting("\"ZFact\"=hex(1):37,00");
+    prefix.SetRawSetting("\"Zoom\"=hex(1):46,00,61,00,6c,00,73,00,65,00");
+    ASSERT_EQ(prefix.Setting("Zoom"), "REG_SZ False");
+    WineProgram app(prefix);
+    EXPECT_TRUE(WindowAt(app, Server().Width() / 2, Server().Height() / 2)) << Where(app);
+    EXPECT_TRUE(WidthIs(app, 70)) << "Zoom False, read to its last character";
+    EXPECT_EQ(CopyUntil(app, "0 0 0"), "0 0 0") << "decimal, the default";
+    app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+    EXPECT_EQ(app.WaitExit(), 0) << app.Output();
+    EXPECT_EQ(prefix.Setting("Top"), "REG_SZ " + std::to_string(Server().Height() / 2 * 15));
+    EXPECT_EQ(prefix.Setting("Left"), "REG_SZ " + std::to_string(Server().Width() / 2 * 15));
+    EXPECT_EQ(prefix.Setting("Dmode"), "REG_SZ False");
+    EXPECT_EQ(prefix.Setting("Zoom"), "REG_SZ False");
+    EXPECT_EQ(prefix.Setting("ZFact"), "REG_SZ 7");
+}
+
 TEST_F(Wine, TheExitGlyphEndsWithStatusZeroAndTheSettingsReachTheRegistryFiles)
 {
     WineProgram app(prefix);
