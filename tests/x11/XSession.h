@@ -70,6 +70,9 @@ struct CursorImage {
 CursorImage CurrentCursor();
 // The program's hand: 32 x 32 with its hotspot at (12, 5).
 bool IsHand(const CursorImage& cursor);
+// The hand as the resources hold it (resources/hand.cur), as the server shows it: black ink, white
+// outline, the rest clear.
+CursorImage ExpectedHand();
 // Real input through XTest: the pointer to a screen point, then a button down or up there.
 void MovePointer(int x, int y);
 void ButtonDown(int button = 1);

@@ -64,6 +64,11 @@ QCursor CursorFor(const Control& control)
         // A monochrome cursor: black ink, white outline, the rest see-through.
         const QImage image = PixmapFor(icon).toImage().convertToFormat(QImage::Format_ARGB32);
         QImage ink(image.size(), QImage::Format_MonoLSB), mask(image.size(), QImage::Format_MonoLSB);
+        // A set bit is the bitmap's colour 1 (black ink, an opaque mask). A new mono image's table says
+        // the opposite, and the bitmap would turn both planes over: a black square with a clear hand.
+        const QList<QRgb> bits{qRgb(255, 255, 255), qRgb(0, 0, 0)};
+        ink.setColorTable(bits);
+        mask.setColorTable(bits);
         ink.fill(0);
         mask.fill(0);
         for (int y = 0; y < image.height(); ++y)
