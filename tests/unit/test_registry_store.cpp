@@ -718,4 +718,88 @@ TEST(FileRegistry, AWriterKilledInTheMiddleOfItsSavesNeverLeavesABrokenFile)
     EXPECT_TRUE(home.EntriesStartingWith("registry.reg.tmp").empty()); // a killed writer's leftovers go
 }
 
+TEST(FileRegistry, NamesThatDifferOnlyInTheCaseOfLettersBeyondAsciiAreOneName)
+{
+    ConfigHome home;
+    // In the program's ANSI code page: É, é; À Þ, à þ. × and ÷ are no pair of letters.
+    HKEY key = Create(HKEY_CURRENT_USER, "Caf\xc9");
+    EXPECT_EQ(Set(key, "\xc9t\xe9", Sz("summer")), ERROR_SUCCESS);
+    EXPECT_EQ(Set(key, "\xc0\xde", Sz("letters")), ERROR_SUCCESS);
+    EXPECT_EQ(Set(key, "\xd7", Sz("times")), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, "caf\xe9", &key), ERROR_SUCCESS) << "the key, by its other case";
+    EXPECT_EQ(Get(key, "\xe9T\xc9"), Sz("summer"));
+    EXPECT_EQ(Get(key, "\xe0\xfe"), Sz("letters"));
+    EXPECT_EQ(Get(key, "\xf7"), std::nullopt);
+    EXPECT_EQ(Set(key, "\xe9t\xe9", Sz("autumn")), ERROR_SUCCESS); // replaces, under its first name
+    RegCloseKey(key);
+    const std::string saved = ConfigHome::Read(home.StoreFile());
+    EXPECT_NE(saved.find("\"\xc3\x89t\xc3\xa9\"=\"autumn\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("summer"), std::string::npos) << saved;
+}
+
+TEST(FileRegistry, ASaveKeepsTheFilesMode)
+{
+    ConfigHome home;
+    SaveTop("1");
+    for (mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0600}}) {
+        ASSERT_EQ(chmod(home.StoreFile().c_str(), mode), 0);
+        SaveTop("2");
+        struct stat st {};
+        ASSERT_EQ(stat(home.StoreFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    }
+}
+
+// A key the write side made must be one the next start can read, or that start sets the whole file
+// aside: the depth and the name's length are refused where the reader would refuse them.
+TEST(FileRegistry, TheWriteSideRefusesTheKeysTheReaderWouldNotAccept)
+{
+    ConfigHome home;
+    std::string deepest = "k";
+    for (std::size_t depth = 3; depth <= toolkit::registry::kMaxKeyDepth; ++depth) // the root, then one each
+        deepest += "\\k";
+    const std::string longest(toolkit::registry::kMaxKeyNameLength, '\xe9'); // two bytes each in the file
+    HKEY deep = Create(HKEY_CURRENT_USER, deepest.c_str());
+    HKEY named = Create(HKEY_CURRENT_USER, longest.c_str());
+    HKEY refused = nullptr;
+    for (const auto& [root, path] : std::vector<std::pair<HKEY, std::string>>{
+             {HKEY_CURRENT_USER, deepest + "\\one more"}, {deep, "one more"}, {named, "k\\" + longest + "\xe9"}}) {
+        EXPECT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &refused, nullptr),
+                  ERROR_INVALID_PARAMETER)
+            << path.size();
+        EXPECT_EQ(refused, nullptr);
+    }
+    EXPECT_EQ(Set(deep, "at the bottom", Sz("yes")), ERROR_SUCCESS);
+    RegCloseKey(deep);
+    RegCloseKey(named);
+    EXPECT_TRUE(ParsesCleanly(home.StoreFile()));
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, deepest.c_str(), &deep), ERROR_SUCCESS);
+    EXPECT_EQ(Get(deep, "at the bottom"), Sz("yes"));
+    RegCloseKey(deep);
+    EXPECT_TRUE(home.EntriesStartingWith("registry.reg.broken").empty());
+}
+
+TEST(FileRegistry, ALargeBinaryValueOfAnotherKeyComesBackWholeThroughTheProgramsSave)
+{
+    ConfigHome home;
+    std::string blob(400 * 1024, '\0');
+    std::mt19937 random(7);
+    for (char& b : blob)
+        b = static_cast<char>(random());
+    HKEY other = Create(HKEY_CURRENT_USER, "Software\\Other");
+    EXPECT_EQ(Set(other, "Blob", blob, kRegBinary), ERROR_SUCCESS);
+    RegCloseKey(other);
+    SaveTop("3"); // rewrites the whole file
+    EXPECT_TRUE(ParsesCleanly(home.StoreFile()));
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, "Software\\Other", &other), ERROR_SUCCESS);
+    DWORD type = 0;
+    const std::optional<std::string> back = Get(other, "Blob", &type);
+    RegCloseKey(other);
+    EXPECT_EQ(type, kRegBinary);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->size(), blob.size());
+    EXPECT_TRUE(*back == blob);
+}
+
 } // namespace
