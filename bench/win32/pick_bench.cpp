@@ -1,134 +1,202 @@
-// What one pick move and one idle tick of the Windows program cost, beside one raw read of the zoom
-// square from the screen, all measured in the same run.
+// What one pick move and one idle tick of the Windows program cost, beside the floors of this system
+// measured in the same run: plain Win32 clients, no toolkit, that do only the work every move and
+// every tick must do (plain_pick.cpp, plain_tick.cpp), each run as its own process under the same
+// system (the same Wine server).
 //
 // Run:   scripts/build-windows.sh
 //        wine build-win32/bench/win32/win32_pick_bench.exe      (on an X display, under a window manager)
-// It moves the pointer. The settings are neither read nor written: the window is set up as the start
-// would leave it with the defaults.
+// It moves the pointer and shows a backdrop of two colours at the top left of the screen. The settings
+// are neither read nor written: the window is set up as the start would leave it with the defaults.
 //
-// pick move        Picture2_MouseMove as a move during a pick delivers it (the pointer, Blito's square,
-//                  GetPixel, DoVal, the swatch, the window's move), then the messages that follow (the
-//                  repaints and the move). The pointer alternates between two points before each move,
-//                  outside the measured time, so every move changes the readout and the window's place.
-// idle tick        ZoomTime_Timer on a still screen, then its messages: nothing should reach the window.
-// raw square read  one BitBlt of the 21 x 21 square from the screen into memory.
-//
-// Prints the medians (a move split into the delivered handler, its drawing and the window's move
-// included, and the messages after it), and "pick move / raw square read" and "idle tick / raw square read", with the
-// screen reads and the view's copies to its window per move and per tick.
+// pick move   the moves of a pick as the system delivers them: a mouse-move message carrying the point
+//             posted to the preview swatch's window, timed until it and every message that followed
+//             (the repaints, the window's move) have run. The pointer alternates between two points of
+//             different colours before each move, outside the measured time, so every move changes the
+//             readout, the view and the window's place; each move is checked to have read the right
+//             colour and put the window beside the point. Beside it the plain client's move, driven the
+//             same way.
+// idle tick   the zoom timer left running on a still screen: the CPU a tick of the program's thread
+//             and of Wine's server, beside the plain client's; and the median time of one tick's
+//             handler and its messages, beside the plain client's one read.
+// Under Wine the CPU is the kernel's account of each (its scheduler statistics, through Wine's drive of
+// the root folder); elsewhere it is left out.
+#include "Floors.h"
 #include "app/Form1.h"
 #include "toolkit/core/Gdi.h"
 #include "toolkit/win32/Peers.h"
 #include "toolkit/win32/Sys.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 using namespace toolkit;
 namespace sys = toolkit::win32::sys;
 
 namespace {
-constexpr int Rounds = 300;
+constexpr int Rounds = 4, IdleRounds = 2;
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Microseconds of each round of what, with before (not timed) run ahead of each.
-double Measure(const std::function<void(int)>& before, const std::function<void()>& what)
-{
-    std::vector<double> times;
-    for (int i = 0; i < Rounds; ++i) {
-        before(i);
-        const auto start = std::chrono::steady_clock::now();
-        what();
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+struct Range {
+    double low = 1e300, high = -1e300;
+    void Add(double v)
+    {
+        low = std::min(low, v);
+        high = std::max(high, v);
     }
-    return Median(times);
+};
+
+void PrintRange(const char* what, const Range& r, const char* unit)
+{
+    std::printf("%-52s %9.2f – %.2f%s\n", what, r.low, r.high, unit);
 }
 } // namespace
 
 int main()
 {
     sys::Start();
+    bench::ShowBackdrop();
+
     Form1 form;
     form.Visible.SetQuietly(False);
     win32::FormPeer peer(form);
     peer.Attach();
     win32::Deliver([&] {
-        form.ZoomTime.Interval = 200;
+        form.ZoomTime.Interval = bench::TickMilliseconds;
         form.CursorPt = POINT{300, 300};
         form.Left = 200 * TwipsPerPixel;
         form.Top = 200 * TwipsPerPixel;
-        form.ZFact = 10;
+        form.ZFact = bench::Side / 2;
         form.Zoom = True;
         form.DoVal();
         form.SizeBox();
-        form.ZoomTime.Enabled = False; // the bench ticks it itself
+        form.ZoomTime.Enabled = False; // the bench runs it itself
     });
-    form.Visible = True;
-    sys::Pump(500);
 
-    // Two points of different colours: the window's own background and the black zoom view.
-    const POINT a{200 + 100, 200 + 75}, b{200 + 105, 200 + 35};
+    form.Visible = True;
+    bench::PumpFor(500);
+
+    // The pick: the press as the preview swatch receives it, the moves as the system delivers them.
+    // Each round of the program's moves follows one of the plain client's, run while the program's
+    // window is hidden from the screen (its model unchanged), so each pair meets the same load.
+    void* swatch = peer.WindowOf(form.Picture2);
     win32::Deliver([&] { form.Picture2_MouseDown(1, 0, 0, 0); });
-    long reads = gdi::ScreenReads(), copies = win32::Presents();
-    std::vector<double> handler, messages;
-    const double move = Measure(
-        [&](int i) {
-            const POINT p = i % 2 ? a : b;
-            SetCursorPos(p.x, p.y);
-            sys::Pump(5);
-        },
-        [&] {
-            const auto start = std::chrono::steady_clock::now();
-            win32::Deliver([&] { form.Picture2_MouseMove(1, 0, 0, 0); });
-            const auto delivered = std::chrono::steady_clock::now();
-            sys::Pump(0);
-            handler.push_back(std::chrono::duration<double, std::micro>(delivered - start).count());
-            messages.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - delivered).count());
+    bench::PumpFor(100);
+    bench::PlainPick plainPick[Rounds];
+    std::vector<double> move[Rounds];
+    int misplaced = 0, misread = 0;
+    long reads = 0, copies = 0;
+    for (int r = 0; r < Rounds; ++r) {
+        sys::Show(peer.Window(), false);
+        plainPick[r] = bench::RunPlainPick(form.PixelWidth(), form.PixelHeight());
+        sys::Show(peer.Window(), true);
+        bench::PumpFor(200);
+        const long reads0 = gdi::ScreenReads(), copies0 = win32::Presents();
+        move[r] = bench::DriveMoves(swatch, bench::Moves, [&](int x, int y, unsigned colour) {
+            int left = 0, top = 0;
+            bench::WindowCorner(peer.Window(), left, top);
+            if (left != x + 20 || top != y + 20)
+                ++misplaced;
+            if (form.PixelColor != colour)
+                ++misread;
         });
-    const double readsPerMove = static_cast<double>(gdi::ScreenReads() - reads) / Rounds;
-    const double copiesPerMove = static_cast<double>(win32::Presents() - copies) / Rounds;
+        reads += gdi::ScreenReads() - reads0;
+        copies += win32::Presents() - copies0;
+    }
+    const double readsPerMove = static_cast<double>(reads) / (Rounds * bench::Moves);
+    const double copiesPerMove = static_cast<double>(copies) / (Rounds * bench::Moves);
     win32::Deliver([&] {
         form.Picture2_MouseUp(1, 0, 0, 0);
         form.ZoomTime.Enabled = False;
     });
-    sys::Pump(300);
+    bench::PumpFor(300);
 
-    win32::Deliver([&] { form.ZoomTime_Timer(); }); // the first tick after the pick draws the view
-    sys::Pump(100);
-    reads = gdi::ScreenReads();
-    copies = win32::Presents();
-    const double tick = Measure([](int) {},
-                                [&] {
-                                    win32::Deliver([&] { form.ZoomTime_Timer(); });
-                                    sys::Pump(0);
-                                });
-    const double readsPerTick = static_cast<double>(gdi::ScreenReads() - reads) / Rounds;
-    const double copiesPerTick = static_cast<double>(win32::Presents() - copies) / Rounds;
+    // An idle tick's work, one by one: the first after the pick draws the view, the rest find a still
+    // screen.
+    win32::Deliver([&] { form.ZoomTime_Timer(); });
+    bench::PumpFor(100);
+    std::vector<double> tickWork;
+    for (int i = 0; i < bench::Moves; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        win32::Deliver([&] { form.ZoomTime_Timer(); });
+        bench::Drain();
+        tickWork.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    // The timer itself, left to run, in turn with the plain client's.
+    bench::PlainTick plainTick[IdleRounds];
+    double tickCpu = 0, tickServer = 0;
+    long ticks = 0, tickCopies = 0;
+    bool cpuRead = true;
+    for (auto& plain : plainTick) {
+        plain = bench::RunPlainTick(bench::PointAX, bench::PointY);
+        win32::Deliver([&] { form.ZoomTime.Enabled = True; });
+        bench::RunLoopFor(1000);
+        const long ticks0 = gdi::ScreenReads(), copies0 = win32::Presents();
+        const long long cpu0 = bench::ThreadCpuNanos(), server0 = bench::ServerCpuNanos();
+        bench::RunLoopFor(bench::IdleMilliseconds);
+        const long long cpu1 = bench::ThreadCpuNanos(), server1 = bench::ServerCpuNanos();
+        win32::Deliver([&] { form.ZoomTime.Enabled = False; });
+        ticks += gdi::ScreenReads() - ticks0;
+        tickCopies += win32::Presents() - copies0;
+        cpuRead = cpuRead && cpu0 >= 0 && server0 >= 0 && plain.ok;
+        tickCpu += (cpu1 - cpu0) / 1e3;
+        tickServer += (server1 - server0) / 1e3;
+    }
+    tickCpu /= std::max(1L, ticks);
+    tickServer /= std::max(1L, ticks);
+    const double squareRead = bench::SquareReadMicros(bench::PointAX, bench::PointY, bench::Moves);
 
-    sys::Handle screen = sys::ScreenContext();
-    sys::Image square;
-    sys::MakeImage(square, 21, 21);
-    const double raw = Measure([](int) {}, [&] { sys::CopyScreen(square, screen, 290, 290); });
-    sys::FreeImage(square);
-    sys::ReleaseScreenContext(screen);
+    std::printf("pick move, a round of %d moves (median)\n", bench::Moves);
+    Range program, plain, ratio;
+    for (int r = 0; r < Rounds; ++r) {
+        const double p = bench::Median(move[r]);
+        program.Add(p);
+        if (plainPick[r].ok) {
+            plain.Add(plainPick[r].medianMicros);
+            ratio.Add(p / plainPick[r].medianMicros);
+        }
+        std::printf("  round %d: the program %8.1f us, the plain client %8.1f us%s\n", r + 1, p,
+                    plainPick[r].medianMicros, plainPick[r].ok ? "" : " (the client gave no figure)");
+    }
+    std::printf("  the program: %.2f screen reads and %.2f copies of the view to its window a move;"
+                " %d moves misplaced, %d misread of %d\n",
+                readsPerMove, copiesPerMove, misplaced, misread, Rounds * bench::Moves);
+    for (const auto& p : plainPick)
+        if (p.ok && (p.misplaced || p.misread))
+            std::printf("  the plain client: %d moves misplaced, %d misread\n", p.misplaced, p.misread);
+    PrintRange("pick move (us)", program, "");
+    PrintRange("plain client's move (us)", plain, "");
+    PrintRange("pick move / plain client's move", ratio, "");
 
-    std::printf("pick move        %8.1f us  (%.2f screen reads, %.2f copies of the view to its window)\n", move,
-                readsPerMove, copiesPerMove);
-    std::printf("  of which the handler with its drawing and move %.1f us, the messages after it %.1f us\n",
-                Median(handler), Median(messages));
-    std::printf("idle tick        %8.1f us  (%.2f screen reads, %.2f copies of the view to its window)\n", tick,
-                readsPerTick, copiesPerTick);
-    std::printf("raw square read  %8.1f us\n", raw);
-    std::printf("pick move / raw square read = %.2f\n", move / raw);
-    std::printf("idle tick / raw square read = %.2f\n", tick / raw);
+    std::printf("idle tick on a still screen (%ld ticks in %d x %d ms, %ld copies of the view)\n", ticks, IdleRounds,
+                bench::IdleMilliseconds, tickCopies);
+    double plainCpu = 0, plainServer = 0, plainRead = 0;
+    int plainTicks = 0;
+    for (const auto& p : plainTick) {
+        plainCpu += p.cpuMicros * p.ticks;
+        plainServer += p.serverMicros * p.ticks;
+        plainRead = std::max(plainRead, p.readMicros);
+        plainTicks += p.ticks;
+    }
+    if (cpuRead && plainTicks > 0) {
+        plainCpu /= plainTicks;
+        plainServer /= plainTicks;
+        std::printf("  CPU a tick: the program %.1f us + Wine's server %.1f us; the plain client %.1f + %.1f us"
+                    " (%d ticks)\n",
+                    tickCpu, tickServer, plainCpu, plainServer, plainTicks);
+        std::printf("%-52s %9.2f\n", "idle tick CPU / plain client's (with the server's)",
+                    (tickCpu + tickServer) / (plainCpu + plainServer));
+        std::printf("%-52s %9.2f\n", "idle tick CPU / plain client's (own thread alone)", tickCpu / plainCpu);
+    } else {
+        std::printf("  no CPU figures here (they need Wine's view of the kernel's accounts)\n");
+    }
+    Range plainReads;
+    for (const auto& p : plainTick)
+        if (p.ok)
+            plainReads.Add(p.readMicros);
+    std::printf("  one tick's work %.1f us (median), the plain client's %.1f – %.1f us\n", bench::Median(tickWork),
+                plainReads.low, plainReads.high);
+    if (plainTicks > 0)
+        std::printf("%-52s %9.2f – %.2f\n", "idle tick's work / plain client's",
+                    bench::Median(tickWork) / plainReads.high, bench::Median(tickWork) / plainReads.low);
+    std::printf("one BitBlt of the %d x %d square into memory: %.1f us\n", bench::Side, bench::Side, squareRead);
     return 0;
 }

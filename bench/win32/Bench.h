@@ -1,0 +1,208 @@
+// What the Windows benchmark and its two plain clients share: the same driver of a pick's moves, the
+// same clocks, the same message pump, so the program and its floors are measured alike. Plain Win32
+// only: the plain clients link nothing of the program's.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "Floors.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+constexpr POINT PointA{PointAX, PointY}, PointB{PointBX, PointY};
+constexpr COLORREF ColourA = RGB(ColourAR, ColourAG, ColourAB), ColourB = RGB(ColourBR, ColourBG, ColourBB);
+
+inline double Micros(std::chrono::steady_clock::time_point from)
+{
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - from).count();
+}
+
+inline void DrainMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+inline void PumpMessagesFor(unsigned milliseconds)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DrainMessages();
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= milliseconds)
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(10, milliseconds - spent), QS_ALLINPUT);
+    }
+}
+
+// Runs the messages as a program's loop does, asleep in the system until one comes, for this long.
+inline void RunLoopHere(unsigned milliseconds)
+{
+    const UINT_PTR end = SetTimer(nullptr, 0, milliseconds, nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == end)
+            break;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    KillTimer(nullptr, end);
+}
+
+// A pick's moves as the system delivers them to the window that holds the pointer: before each (not
+// timed) the pointer goes to the point and what that brings is run; then the move's message, carrying
+// the point, is posted and timed until every message that followed it has run. After each (not timed)
+// check(point, colour there) looks at what the move did. Microseconds a move.
+template <class Check> std::vector<double> DriveMoves(HWND target, int moves, Check check)
+{
+    std::vector<double> times;
+    for (int i = 0; i < moves; ++i) {
+        const POINT p = i % 2 ? PointA : PointB;
+        SetCursorPos(p.x, p.y);
+        PumpMessagesFor(5);
+        POINT local = p;
+        ScreenToClient(target, &local);
+        const auto start = std::chrono::steady_clock::now();
+        PostMessageA(
+            target, WM_MOUSEMOVE, MK_LBUTTON,
+            MAKELPARAM(static_cast<WORD>(static_cast<short>(local.x)), static_cast<WORD>(static_cast<short>(local.y))));
+        DrainMessages();
+        times.push_back(Micros(start));
+        check(p, i % 2 ? ColourA : ColourB);
+    }
+    return times;
+}
+
+// CPU clocks with a resolution finer than a tick: the kernel's own account of the calling thread and
+// of Wine's server, read through the drive Wine maps to the root of the file system. Zero where there
+// is none (on Windows).
+inline long long SchedNanos(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return -1;
+    long long run = -1;
+    if (std::fscanf(f, "%lld", &run) != 1)
+        run = -1;
+    std::fclose(f);
+    return run;
+}
+
+inline long long ThreadCpuNanosHere() { return SchedNanos("Z:\\proc\\thread-self\\schedstat"); }
+
+inline std::string ReadWhole(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Wine's server of this prefix: the one whose environment names the same prefix.
+inline std::string ServerStatPath()
+{
+    static std::string found = [] {
+        char prefix[1024] = "";
+        GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+        const std::string wanted = std::string("WINEPREFIX=") + prefix;
+        WIN32_FIND_DATAA entry;
+        HANDLE search = FindFirstFileA("Z:\\proc\\*", &entry);
+        if (search == INVALID_HANDLE_VALUE)
+            return std::string();
+        std::string path;
+        do {
+            const std::string dir = std::string("Z:\\proc\\") + entry.cFileName;
+            if (entry.cFileName[0] < '0' || entry.cFileName[0] > '9')
+                continue;
+            if (ReadWhole(dir + "\\comm").rfind("wineserver", 0) != 0)
+                continue;
+            const std::string environment = ReadWhole(dir + "\\environ");
+            bool match = !prefix[0];
+            for (std::size_t at = 0; at < environment.size() && !match;) {
+                const std::size_t end = environment.find('\0', at);
+                const std::string var = environment.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                match = var == wanted;
+                at = end == std::string::npos ? environment.size() : end + 1;
+            }
+            if (match) {
+                path = dir + "\\schedstat";
+                break;
+            }
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+        return path;
+    }();
+    return found;
+}
+
+inline long long ServerCpuNanosHere()
+{
+    const std::string path = ServerStatPath();
+    return path.empty() ? -1 : SchedNanos(path);
+}
+
+inline LRESULT CALLBACK BackdropProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        const RECT left{0, 0, BackdropW / 2, BackdropH}, right{BackdropW / 2, 0, BackdropW, BackdropH};
+        HBRUSH a = CreateSolidBrush(ColourA), b = CreateSolidBrush(ColourB);
+        FillRect(dc, &left, a);
+        FillRect(dc, &right, b);
+        DeleteObject(a);
+        DeleteObject(b);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// A window under the two points, each half in its own colour, so the moves read known colours.
+inline HWND ShowBackdropHere()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BackdropProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "BenchBackdrop";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, BackdropX, BackdropY, BackdropW,
+                                BackdropH, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(hwnd, SW_SHOWNA);
+    UpdateWindow(hwnd);
+    PumpMessagesFor(300);
+    return hwnd;
+}
+
+// The colour of a screen pixel as the system reads it: for the checks that a move did its work.
+inline COLORREF ScreenPixel(int x, int y)
+{
+    HDC screen = GetDC(nullptr);
+    const COLORREF c = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
+} // namespace bench
