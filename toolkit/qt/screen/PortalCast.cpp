@@ -1,0 +1,453 @@
+#include "toolkit/qt/screen/PortalCast.h"
+
+#include "toolkit/qt/screen/PortalBus.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QThread>
+
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <unistd.h>
+
+namespace toolkit::qt {
+
+namespace {
+
+constexpr const char* kCast = "org.freedesktop.portal.ScreenCast";
+constexpr unsigned kMonitor = 1;      // source types
+constexpr unsigned kCursorHidden = 1; // cursor modes
+constexpr unsigned kPersistUntilRevoked = 2;
+
+QDBusObjectPath PathOf(const QVariant& v)
+{
+    if (v.canConvert<QDBusObjectPath>())
+        return v.value<QDBusObjectPath>();
+    return QDBusObjectPath(v.toString());
+}
+
+// "(ii)" inside a variant map, as the portal sends a stream's position and size.
+bool Pair(const QVariant& v, int& a, int& b)
+{
+    if (!v.canConvert<QDBusArgument>())
+        return false;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    arg.beginStructure();
+    arg >> a >> b;
+    arg.endStructure();
+    return true;
+}
+
+} // namespace
+
+struct PortalCast::Impl {
+    PortalBus& bus;
+    int xWidth, xHeight;
+    std::string token;
+    std::function<void(const std::string&)> storeToken;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
+    State state = State::Idle;
+    std::string why;
+    ScreenFrame frame; // the newest one, under mutex
+    bool haveFrame = false;
+
+    QDBusObjectPath session;
+    QObject* home = nullptr; // lives on the bus thread; calls are posted to it
+
+    int streamLeft = 0, streamTop = 0, streamWidth = 0, streamHeight = 0;
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    pw_stream* stream = nullptr;
+    spa_hook listener{};
+    spa_video_info_raw format{};
+
+    Impl(PortalBus& b, int w, int h, std::string t, std::function<void(const std::string&)> s)
+        : bus(b), xWidth(w), xHeight(h), token(std::move(t)), storeToken(std::move(s))
+    {
+    }
+
+    void Fail(const QString& text)
+    {
+        std::lock_guard lock(mutex);
+        if (state != State::Failed)
+            why = text.toStdString();
+        state = State::Failed;
+        arrived.notify_all();
+    }
+
+    // On the bus thread.
+    void CreateSession(const std::weak_ptr<Impl>& self);
+    void SelectSources(const std::weak_ptr<Impl>& self);
+    void StartCast(const std::weak_ptr<Impl>& self);
+    void OpenStream(unsigned node);
+    void StopStream();
+
+    static void OnState(void* data, pw_stream_state, pw_stream_state state, const char* error);
+    static void OnParam(void* data, uint32_t id, const spa_pod* param);
+    static void OnProcess(void* data);
+};
+
+namespace {
+
+// Runs the step if the cast still exists; the answer may come after it ended.
+template <class F> std::function<void(unsigned, const QVariantMap&)> Then(std::weak_ptr<PortalCast::Impl> self, F step)
+{
+    return [self, step](unsigned code, const QVariantMap& results) {
+        if (std::shared_ptr<PortalCast::Impl> impl = self.lock()) {
+            if (code == 1)
+                impl->Fail(QStringLiteral("the screen cast was not allowed"));
+            else if (code != 0)
+                impl->Fail(QStringLiteral("the screen cast failed"));
+            else
+                step(*impl, results);
+        }
+    };
+}
+
+} // namespace
+
+void PortalCast::Impl::CreateSession(const std::weak_ptr<Impl>& self)
+{
+    QVariantMap options;
+    options.insert(QStringLiteral("session_handle_token"), QStringLiteral("swatchly"));
+    QString failure;
+    if (!bus.Request(QString::fromLatin1(kCast), QStringLiteral("CreateSession"), {options},
+                     Then(self,
+                          [self](Impl& impl, const QVariantMap& results) {
+                              impl.session = PathOf(results.value(QStringLiteral("session_handle")));
+                              impl.SelectSources(self);
+                          }),
+                     &failure))
+        Fail(failure);
+}
+
+void PortalCast::Impl::SelectSources(const std::weak_ptr<Impl>& self)
+{
+    QVariantMap options;
+    options.insert(QStringLiteral("types"), kMonitor);
+    options.insert(QStringLiteral("multiple"), false);
+    options.insert(QStringLiteral("persist_mode"), kPersistUntilRevoked);
+    if (!token.empty())
+        options.insert(QStringLiteral("restore_token"), QString::fromStdString(token));
+    // Frames without the pointer where the desktop can leave it out; the press blanks it besides.
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(kCast) << QStringLiteral("AvailableCursorModes");
+    const QDBusMessage modes = bus.Connection().call(get, QDBus::Block, 5000);
+    if (modes.type() == QDBusMessage::ReplyMessage && !modes.arguments().isEmpty() &&
+        (qvariant_cast<QDBusVariant>(modes.arguments().first()).variant().toUInt() & kCursorHidden))
+        options.insert(QStringLiteral("cursor_mode"), kCursorHidden);
+    QString failure;
+    if (!bus.Request(QString::fromLatin1(kCast), QStringLiteral("SelectSources"),
+                     {QVariant::fromValue(session), options},
+                     Then(self, [self](Impl& impl, const QVariantMap&) { impl.StartCast(self); }), &failure))
+        Fail(failure);
+}
+
+void PortalCast::Impl::StartCast(const std::weak_ptr<Impl>& self)
+{
+    QString failure;
+    if (!bus.Request(
+            QString::fromLatin1(kCast), QStringLiteral("Start"),
+            {QVariant::fromValue(session), QString(), QVariantMap{}},
+            Then(self,
+                 [](Impl& impl, const QVariantMap& results) {
+                     const QString next = results.value(QStringLiteral("restore_token")).toString();
+                     if (!next.isEmpty() && impl.storeToken) {
+                         // The settings are the window thread's.
+                         auto store = impl.storeToken;
+                         const std::string text = next.toStdString();
+                         QMetaObject::invokeMethod(
+                             QCoreApplication::instance(), [store, text] { store(text); }, Qt::QueuedConnection);
+                     }
+                     unsigned node = 0;
+                     bool found = false;
+                     const QVariant streams = results.value(QStringLiteral("streams"));
+                     if (streams.canConvert<QDBusArgument>()) {
+                         const QDBusArgument arg = streams.value<QDBusArgument>();
+                         arg.beginArray();
+                         if (!arg.atEnd()) {
+                             QVariantMap properties;
+                             arg.beginStructure();
+                             arg >> node >> properties;
+                             arg.endStructure();
+                             found = true;
+                             Pair(properties.value(QStringLiteral("position")), impl.streamLeft, impl.streamTop);
+                             Pair(properties.value(QStringLiteral("size")), impl.streamWidth, impl.streamHeight);
+                         }
+                         while (!arg.atEnd()) {
+                             QVariantMap skipped;
+                             unsigned other = 0;
+                             arg.beginStructure();
+                             arg >> other >> skipped;
+                             arg.endStructure();
+                         }
+                         arg.endArray();
+                     }
+                     if (!found)
+                         impl.Fail(QStringLiteral("the screen cast has no stream"));
+                     else
+                         impl.OpenStream(node);
+                 }),
+            &failure))
+        Fail(failure);
+}
+
+void PortalCast::Impl::OpenStream(unsigned node)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                                       QString::fromLatin1(kCast), QStringLiteral("OpenPipeWireRemote"));
+    call << QVariant::fromValue(session) << QVariantMap{};
+    const QDBusMessage reply = bus.Connection().call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        Fail(QStringLiteral("no PipeWire connection for the screen cast: %1").arg(ErrorText(reply)));
+        return;
+    }
+    const int fd = ::dup(qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().first()).fileDescriptor());
+    if (fd < 0) {
+        Fail(QStringLiteral("no PipeWire connection for the screen cast"));
+        return;
+    }
+    static const bool initialised = [] {
+        pw_init(nullptr, nullptr);
+        return true;
+    }();
+    (void)initialised;
+    loop = pw_thread_loop_new("swatchly-cast", nullptr);
+    context = loop ? pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0) : nullptr;
+    if (!context || pw_thread_loop_start(loop) < 0) {
+        ::close(fd);
+        Fail(QStringLiteral("PipeWire could not start"));
+        return;
+    }
+    pw_thread_loop_lock(loop);
+    core = pw_context_connect_fd(context, fd, nullptr, 0); // owns fd from here
+    if (!core) {
+        pw_thread_loop_unlock(loop);
+        Fail(QStringLiteral("PipeWire refused the screen cast's connection"));
+        return;
+    }
+    stream = pw_stream_new(core, "swatchly",
+                           pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                             PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+    static const pw_stream_events events = [] {
+        pw_stream_events e{};
+        e.version = PW_VERSION_STREAM_EVENTS;
+        e.state_changed = &Impl::OnState;
+        e.param_changed = &Impl::OnParam;
+        e.process = &Impl::OnProcess;
+        return e;
+    }();
+    pw_stream_add_listener(stream, &listener, &events, this);
+
+    std::uint8_t buffer[1024];
+    spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+    spa_rectangle size{1280, 720}, smallest{1, 1}, largest{16384, 16384};
+    spa_fraction rate{0, 1}, slowest{0, 1}, fastest{1000, 1};
+    const spa_pod* params[1];
+    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
+        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &smallest, &largest), SPA_FORMAT_VIDEO_framerate,
+        SPA_POD_CHOICE_RANGE_Fraction(&rate, &slowest, &fastest)));
+    const int connected = pw_stream_connect(
+        stream, PW_DIRECTION_INPUT, node,
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+    pw_thread_loop_unlock(loop);
+    if (connected < 0)
+        Fail(QStringLiteral("the screen cast's stream could not connect"));
+}
+
+void PortalCast::Impl::StopStream()
+{
+    if (loop)
+        pw_thread_loop_stop(loop);
+    if (stream)
+        pw_stream_destroy(stream);
+    if (core)
+        pw_core_disconnect(core);
+    if (context)
+        pw_context_destroy(context);
+    if (loop)
+        pw_thread_loop_destroy(loop);
+    stream = nullptr;
+    core = nullptr;
+    context = nullptr;
+    loop = nullptr;
+}
+
+void PortalCast::Impl::OnState(void* data, pw_stream_state, pw_stream_state state, const char* error)
+{
+    auto* impl = static_cast<Impl*>(data);
+    if (state == PW_STREAM_STATE_ERROR)
+        impl->Fail(QStringLiteral("the screen cast's stream failed: %1").arg(QString::fromUtf8(error ? error : "")));
+    else if (state == PW_STREAM_STATE_UNCONNECTED)
+        impl->Fail(QStringLiteral("the screen cast's stream ended"));
+}
+
+void PortalCast::Impl::OnParam(void* data, uint32_t id, const spa_pod* param)
+{
+    auto* impl = static_cast<Impl*>(data);
+    if (!param || id != SPA_PARAM_Format)
+        return;
+    std::uint32_t mediaType = 0, mediaSubtype = 0;
+    if (spa_format_parse(param, &mediaType, &mediaSubtype) < 0 || mediaType != SPA_MEDIA_TYPE_video ||
+        mediaSubtype != SPA_MEDIA_SUBTYPE_raw)
+        return;
+    spa_video_info_raw format{};
+    if (spa_format_video_raw_parse(param, &format) < 0)
+        return;
+    impl->format = format;
+    // Buffers this process can read itself, not ones that live on a graphics card.
+    std::uint8_t buffer[256];
+    spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+    const spa_pod* params[1];
+    params[0] = static_cast<const spa_pod*>(
+        spa_pod_builder_add_object(&b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
+                                   SPA_POD_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+    pw_stream_update_params(impl->stream, params, 1);
+}
+
+void PortalCast::Impl::OnProcess(void* data)
+{
+    auto* impl = static_cast<Impl*>(data);
+    // Only the newest frame matters.
+    pw_buffer* newest = nullptr;
+    while (pw_buffer* next = pw_stream_dequeue_buffer(impl->stream)) {
+        if (newest)
+            pw_stream_queue_buffer(impl->stream, newest);
+        newest = next;
+    }
+    if (!newest)
+        return;
+    const spa_buffer* buffer = newest->buffer;
+    const spa_data& d = buffer->datas[0];
+    const int width = static_cast<int>(impl->format.size.width);
+    const int height = static_cast<int>(impl->format.size.height);
+    const std::uint32_t fmt = impl->format.format;
+    const bool swap = fmt == SPA_VIDEO_FORMAT_RGBx || fmt == SPA_VIDEO_FORMAT_RGBA;
+    const bool known = swap || fmt == SPA_VIDEO_FORMAT_BGRx || fmt == SPA_VIDEO_FORMAT_BGRA;
+    // An empty chunk carries no picture (the pointer moved, say): the last frame still holds.
+    if (d.data && d.chunk && d.chunk->size > 0 && !(d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) && known && width > 0 &&
+        height > 0) {
+        const std::int64_t stride = d.chunk->stride > 0 ? d.chunk->stride : std::int64_t{width} * 4;
+        const std::int64_t need = std::int64_t{d.chunk->offset} + stride * (height - 1) + std::int64_t{width} * 4;
+        if (need <= std::int64_t{d.maxsize}) {
+            const auto* base = static_cast<const std::uint8_t*>(d.data) + d.chunk->offset;
+            ScreenFrame frame;
+            frame.width = width;
+            frame.height = height;
+            frame.pixels.resize(static_cast<std::size_t>(width) * height);
+            for (int row = 0; row < height; ++row) {
+                const std::uint8_t* line = base + row * stride;
+                std::uint32_t* to = frame.pixels.data() + static_cast<std::size_t>(row) * width;
+                for (int col = 0; col < width; ++col) {
+                    std::uint32_t p;
+                    std::memcpy(&p, line + col * 4, 4);
+                    to[col] = swap ? ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu) : p & 0xFFFFFFu;
+                }
+            }
+            frame.left = impl->streamLeft;
+            frame.top = impl->streamTop;
+            frame.logicalWidth = impl->streamWidth > 0 ? impl->streamWidth : impl->xWidth;
+            frame.logicalHeight = impl->streamHeight > 0 ? impl->streamHeight : impl->xHeight;
+            std::lock_guard lock(impl->mutex);
+            impl->frame = std::move(frame);
+            impl->haveFrame = true;
+            impl->state = State::Streaming;
+            impl->arrived.notify_all();
+        }
+    }
+    pw_stream_queue_buffer(impl->stream, newest);
+}
+
+PortalCast::PortalCast(PortalBus& bus, int xWidth, int xHeight, std::string restoreToken,
+                       std::function<void(const std::string&)> storeToken)
+    : impl_(std::make_shared<Impl>(bus, xWidth, xHeight, std::move(restoreToken), std::move(storeToken)))
+{
+}
+
+PortalCast::~PortalCast()
+{
+    // The answers still on their way find the cast gone; then the stream stops and the session closes.
+    std::shared_ptr<Impl> impl = std::move(impl_);
+    impl->StopStream();
+    if (!impl->session.path().isEmpty() && QCoreApplication::instance()) {
+        QDBusMessage close =
+            QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), impl->session.path(),
+                                           QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
+        impl->bus.Connection().call(close, QDBus::Block, 1000);
+    }
+    if (impl->home)
+        impl->home->deleteLater();
+}
+
+void PortalCast::Start()
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->state != State::Idle)
+            return;
+        impl_->state = State::Starting;
+    }
+    impl_->home = new QObject;
+    impl_->home->moveToThread(impl_->bus.Thread());
+    std::weak_ptr<Impl> self = impl_;
+    QMetaObject::invokeMethod(
+        impl_->home,
+        [self] {
+            if (std::shared_ptr<Impl> impl = self.lock())
+                impl->CreateSession(self);
+        },
+        Qt::QueuedConnection);
+}
+
+PortalCast::State PortalCast::Current() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state;
+}
+
+bool PortalCast::Read(int x, int y, int w, int h, COLORREF* out) const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->haveFrame && impl_->state == State::Streaming && ReadFrame(impl_->frame, x, y, w, h, out);
+}
+
+bool PortalCast::WaitForFrame(int ms) const
+{
+    std::unique_lock lock(impl_->mutex);
+    return impl_->arrived.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+        return impl_->haveFrame || impl_->state == State::Failed;
+    }) && impl_->haveFrame;
+}
+
+std::string PortalCast::Why() const
+{
+    std::lock_guard lock(impl_->mutex);
+    switch (impl_->state) {
+    case State::Failed:
+        return impl_->why;
+    case State::Streaming:
+        return "the point lies outside the screen cast's monitor";
+    default:
+        return "the screen cast has not started";
+    }
+}
+
+} // namespace toolkit::qt
