@@ -140,6 +140,9 @@ Form1::Form1() : Form("Form1")
     MouseUp = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseUp(b, s, x, y); };
     KeyDown = [this](std::int16_t k, std::int16_t s) { Form_KeyDown(k, s); };
     picEnlarge.Click = [this] { picEnlarge_Click(); };
+    for (Control* c : std::initializer_list<Control*>{&Image1[0], &Copy, &Image1[1], &Image1[2], &ZoomBut[0],
+                                                      &ZoomBut[1], &picEnlarge})
+        c->MouseUp = [this](std::int16_t b, std::int16_t s, float x, float y) { Hotspot_MouseUp(b, s, x, y); };
     for (int i = 0; i < 3; ++i) {
         Label2[i].Click = [this, i] { Label2_Click(i); };
         Label2[i].MouseMove = [this, i](std::int16_t b, std::int16_t s, float x, float y) {

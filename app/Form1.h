@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CRegistry;
 
@@ -46,6 +47,9 @@ public:
     toolkit::Boolean Zoom = 0;
     std::int16_t ZFact = 0;
     std::unique_ptr<CRegistry> Reg;
+    std::int16_t CopyFormat = 0;        // the form the copy glyph and the background click copy (CopyFormats)
+    std::vector<COLORREF> RecentColors; // the colours kept lately, the newest first
+    toolkit::Boolean Recalled = 0;      // the readout holds a recent colour until the next pick or nudge
 
     // Lifecycle (app/).
     void Form_Load();
@@ -67,6 +71,14 @@ public:
     void Picture2_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift);
 
+    // The window's menu (app/).
+    void ShowMenu(bool AtPointer);
+    void Hotspot_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void CopyColor(const std::string& Text, COLORREF Color);
+    void RecallColor(COLORREF Color);
+    void ClearRecent();
+    void KeepColor(); // the current colour into RecentColors, when it was read
+
     // Zoom view (zoom/).
     void Blito();
     void ZoomBut_Click(int Index);
@@ -83,4 +95,7 @@ public:
 
 private:
     std::int16_t PickButton = 0; // the button that began the pick; only its release ends it
+    bool PickMoved = false;      // the pick read the screen (a right click without a move opens the menu)
+    bool DragMoved = false;      // the background press moved the window
+    bool ColorRead() const;      // whether the current colour is one the screen gave
 };

@@ -25,6 +25,10 @@ void Form1::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
 {
     if (About.Visible != False)
         return;
+    if (KeyCode == vbKeyApps || (KeyCode == vbKeyF10 && (Shift & vbShiftMask) != 0)) {
+        ShowMenu(false);
+        return;
+    }
     int dx = 0, dy = 0;
     switch (KeyCode) {
     case vbKeyLeft:
@@ -52,5 +56,7 @@ void Form1::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
         return;
     }
     CursorPt = Nudged(CursorPt, dx, dy, pixels);
+    Recalled = 0;
     ZoomTime_Timer(); // read at once, as the next tick would
+    KeepColor();
 }

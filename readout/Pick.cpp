@@ -12,6 +12,7 @@ void Form1::Picture2_MouseDown(std::int16_t Button, std::int16_t, float, float)
     if (Picking != 0)
         return;
     PickButton = Button;
+    PickMoved = false;
     Picture2.MousePointer = vbArrow;
     ZoomTime.Enabled = False;
     Picking = True;
@@ -26,6 +27,8 @@ void Form1::Picture2_MouseMove(std::int16_t, std::int16_t, float, float)
     if (Picking != True)
         return;
     GetCursorPos(&CursorPt);
+    PickMoved = true;
+    Recalled = 0; // the screen speaks again
     if (Zoom == True)
         Blito();
     PixelColor = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
@@ -60,4 +63,9 @@ void Form1::Picture2_MouseUp(std::int16_t Button, std::int16_t, float, float)
     ZoomTime.Enabled = Zoom;
     Picture2.MousePointer = vbCustom;
     ReleaseKeyboard(*this);
+    // A right click on the swatch, with no move to pick with, asks for the menu.
+    if (Button == vbRightButton && !PickMoved)
+        ShowMenu(true);
+    else
+        KeepColor();
 }

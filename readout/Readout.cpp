@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "readout/ColorForms.h"
 
 #include <charconv>
 
@@ -54,6 +55,9 @@ void Form1::DoVal()
 
 void Form1::Copy_Click()
 {
+    if (!ColorRead())
+        return;
     ClipboardClear();
-    ClipboardSetText(ClipText);
+    ClipboardSetText(CopyFormat == cfReadout ? ClipText : ColorText(PixelColor, CopyFormat));
+    KeepColor();
 }

@@ -1,4 +1,5 @@
 #include "settings/Conversions.h"
+#include "readout/ColorForms.h"
 
 #include <charconv>
 #include <cmath>
@@ -186,6 +187,66 @@ std::optional<std::int16_t> ZFactFromText(std::string_view text)
     if (!(r >= -32768.0 && r <= 32767.0))
         return std::nullopt;
     return static_cast<std::int16_t>(r);
+}
+
+namespace {
+const char* const FormatWords[] = {"readout", "hex", "hexdigits", "rgb",   "rgblist",
+                                   "hsl",     "hsv", "cmyk",      "float", "colorref"};
+static_assert(std::size(FormatWords) == LastCopyFormat + 1);
+} // namespace
+
+std::string CopyFormatToText(std::int16_t format)
+{
+    return format >= 0 && format <= LastCopyFormat ? FormatWords[format] : FormatWords[cfReadout];
+}
+
+std::optional<std::int16_t> CopyFormatFromText(std::string_view text)
+{
+    const std::string_view word = TrimBlanks(text);
+    for (int f = 0; f <= LastCopyFormat; ++f)
+        if (EqualsNoCase(word, FormatWords[f]))
+            return static_cast<std::int16_t>(f);
+    return std::nullopt;
+}
+
+std::string RecentToText(const std::vector<std::uint32_t>& colours)
+{
+    std::string text;
+    for (const std::uint32_t c : colours) {
+        if (!text.empty())
+            text += ' ';
+        text += ColorText(c, cfHex);
+    }
+    return text;
+}
+
+std::vector<std::uint32_t> RecentFromText(std::string_view text)
+{
+    std::vector<std::uint32_t> kept;
+    std::vector<std::uint32_t> colours;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ','))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != ',')
+            ++i;
+        const std::string_view word = text.substr(start, i - start);
+        if (word.size() != 7 || word[0] != '#')
+            continue;
+        std::uint32_t rgb = 0;
+        bool hex = true;
+        for (std::size_t k = 1; k < 7 && hex; ++k) {
+            hex = IsDigitIn(word[k], 16);
+            rgb = rgb << 4 | static_cast<std::uint32_t>(hex ? DigitValue(word[k]) : 0);
+        }
+        if (hex)
+            colours.push_back(RGB(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8), static_cast<int>(rgb)));
+    }
+    // Kept from the oldest on, as they came to be.
+    for (auto it = colours.rbegin(); it != colours.rend(); ++it)
+        KeepRecent(kept, *it);
+    return kept;
 }
 
 std::optional<double> PositionFromText(std::string_view text)

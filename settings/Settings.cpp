@@ -50,6 +50,8 @@ void Form1::LoadSettings()
         if (ZFact < 5 || ZFact > 15)
             ZFact = 10;
         Zoom = TextToBoolean(Reg->ReadValue("Zoom")).value_or(True);
+        CopyFormat = CopyFormatFromText(Reg->ReadValue("CopyFormat")).value_or(std::int16_t{0});
+        RecentColors = RecentFromText(Reg->ReadValue("Recent"));
     } else {
         Top = defaultTop;
         Left = defaultLeft;
@@ -89,5 +91,7 @@ void Form1::SaveSettings()
     Reg->WriteValue("Dmode", BooleanToText(Dmode));
     Reg->WriteValue("Zoom", BooleanToText(Zoom));
     Reg->WriteValue("ZFact", std::to_string(ZFact));
+    Reg->WriteValue("CopyFormat", CopyFormatToText(CopyFormat));
+    Reg->WriteValue("Recent", RecentToText(RecentColors));
     Reg->CloseKey();
 }

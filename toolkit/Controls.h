@@ -111,7 +111,15 @@ enum class Kind { Form, PictureBox, TextBox, Image, Label, Shape, Line, Timer };
 using MouseHandler = std::function<void(std::int16_t Button, std::int16_t Shift, float X, float Y)>;
 
 // Keys by the platform's virtual-key codes; the Shift argument of mouse and key events in bits.
-enum KeyCodeConstants : std::int16_t { vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40 };
+enum KeyCodeConstants : std::int16_t {
+    vbKeyLeft = 37,
+    vbKeyUp = 38,
+    vbKeyRight = 39,
+    vbKeyDown = 40,
+    vbKeyApps = 93, // the menu key
+    vbKeyF10 = 121,
+};
+enum MouseButtonConstants : std::int16_t { vbLeftButton = 1, vbRightButton = 2, vbMiddleButton = 4 };
 enum ShiftConstants : std::int16_t { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
 using KeyHandler = std::function<void(std::int16_t KeyCode, std::int16_t Shift)>;
 

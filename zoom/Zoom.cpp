@@ -33,10 +33,13 @@ void Form1::ZoomTime_Timer()
     // A tick runs only with the view shown; a nudge reads the point through here with it hidden too.
     if (Zoom == True)
         Blito();
-    PixelColor = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
-    DoVal();
-    Picture2.BackColor = PixelColor;
-    Shape2.FillColor = PixelColor;
+    // A recalled colour stays until the user reads the screen again; the view still shows the point.
+    if (Recalled == 0) {
+        PixelColor = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
+        DoVal();
+        Picture2.BackColor = PixelColor;
+        Shape2.FillColor = PixelColor;
+    }
     ReleaseDC(nullptr, ScreenDC);
     ScreenDC = nullptr;
 }

@@ -3,9 +3,12 @@
 
 #include "toolkit/Controls.h"
 #include "toolkit/Error.h"
+#include "toolkit/Menu.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,10 @@ void EventDone();
 // Takes the keyboard for the window (take) or gives it back: key events reach its KeyDown meanwhile,
 // whichever window has the focus.
 void TakeKeyboard(Form& form, bool take);
+// Pops a menu up for the window at a point of its client area (pixels), or at the pointer, and returns
+// at once; the chosen item's Click is dispatched as an event of its own. While one menu is open, a
+// request for another is dropped.
+void PopupMenu(Form& form, std::shared_ptr<const std::vector<MenuItem>> items, std::optional<POINT> at);
 // Re-asserts stay-on-top and raises the window (and shows it when asked).
 void RaiseTopMost(Form& form, bool show);
 

@@ -16,6 +16,7 @@ Form* started = nullptr;
 Control* caret = nullptr;
 bool keyboardTaken = false;
 bool movePending = false;
+std::optional<PoppedMenu> menu;
 
 using backend::Px;
 
@@ -108,6 +109,7 @@ void Reset(int width, int height)
     caret = nullptr;
     keyboardTaken = false;
     movePending = false;
+    menu.reset();
     backend::SetWindowScale(1);
     testing::ResetDispatch();
 }
@@ -197,7 +199,8 @@ void Release(Form& form, std::int16_t button)
     Local(form, *target, lx, ly);
     if (target->MouseUp)
         Dispatch([&] { target->MouseUp(button, 0, lx, ly); });
-    if (held == 0 && target->Click && HitTest(form, screen.pointer.x, screen.pointer.y) == target)
+    // Only the primary button clicks, as on the desktops.
+    if (button == 1 && held == 0 && target->Click && HitTest(form, screen.pointer.x, screen.pointer.y) == target)
         Dispatch(target->Click);
 }
 
@@ -228,6 +231,43 @@ bool Tick(Timer& timer)
     Dispatch(timer.Tick);
     return true;
 }
+
+const PoppedMenu* Menu() { return menu ? &*menu : nullptr; }
+
+const MenuItem* FindMenuItem(const std::vector<std::string>& path)
+{
+    if (!menu || path.empty())
+        return nullptr;
+    const std::vector<MenuItem>* items = &menu->items;
+    const MenuItem* found = nullptr;
+    for (const std::string& caption : path) {
+        if (!items)
+            return nullptr;
+        found = nullptr;
+        for (const MenuItem& item : *items)
+            if (!item.Separator && MenuText(item.Caption) == caption) {
+                found = &item;
+                break;
+            }
+        if (!found)
+            return nullptr;
+        items = found->Items.empty() ? nullptr : &found->Items;
+    }
+    return found;
+}
+
+bool ChooseMenuItem(const std::vector<std::string>& path)
+{
+    const MenuItem* item = FindMenuItem(path);
+    if (!item || item->Enabled == False || !item->Items.empty())
+        return false;
+    const std::function<void()> click = item->Click;
+    menu.reset();
+    Dispatch(click);
+    return true;
+}
+
+void DismissMenu() { menu.reset(); }
 
 void RequestClose(Form& form, std::int16_t mode) { backend::Quit(EndSession(form, mode)); }
 
@@ -269,6 +309,12 @@ void Quit(int status)
 }
 
 void RaiseTopMost(Form&, bool) { ++headless::outcome.raises; }
+
+void PopupMenu(Form&, std::shared_ptr<const std::vector<MenuItem>> items, std::optional<POINT> at)
+{
+    if (!headless::menu)
+        headless::menu = headless::PoppedMenu{*items, at};
+}
 
 void EventDone()
 {

@@ -3,6 +3,7 @@
 
 #include "toolkit/Controls.h"
 #include "toolkit/Error.h"
+#include "toolkit/Menu.h"
 
 #include <optional>
 #include <string>
@@ -57,7 +58,7 @@ void Start(Form& form);
 void MoveTo(Form& form, int x, int y);
 // Presses at the pointer: whatever lies on top there takes the press and captures the pointer.
 void Press(Form& form, std::int16_t button = 1);
-// Releases; a release over the pressed control also clicks it.
+// Releases; a release of the primary button over the pressed control also clicks it.
 void Release(Form& form, std::int16_t button = 1);
 // The pointer to the middle of the control, then press and release.
 void Click(Form& form, Control& control);
@@ -71,6 +72,20 @@ Control* Caret();
 bool Tick(Timer& timer);
 // A close request (window manager, logout, signal): the unload path, then the end.
 void RequestClose(Form& form, std::int16_t mode = vbFormControlMenu);
+
+// The menu the program popped up and nobody has answered yet; nullptr when none is open.
+struct PoppedMenu {
+    std::vector<MenuItem> items;
+    std::optional<POINT> at; // in the window's client pixels; none: at the pointer
+};
+const PoppedMenu* Menu();
+// The item at the end of a path of captions as the user reads them (MenuText), in the open menu.
+const MenuItem* FindMenuItem(const std::vector<std::string>& path);
+// Chooses that item: the menu closes and the item's Click runs as an event of its own. False, with the
+// menu left open, when there is no such item, it is disabled or it opens a submenu.
+bool ChooseMenuItem(const std::vector<std::string>& path);
+// Closes the menu without a choice (Escape, a click elsewhere).
+void DismissMenu();
 
 // The screen point of a control's top-left pixel, and of its middle.
 POINT ScreenOrigin(const Form& form, const Control& control);

@@ -1,0 +1,38 @@
+#include "toolkit/Menu.h"
+
+#include "toolkit/core/Backend.h"
+
+#include <memory>
+
+namespace toolkit {
+
+MenuItem MenuSeparator()
+{
+    MenuItem item;
+    item.Separator = true;
+    return item;
+}
+
+void PopupMenu(Form& form, std::vector<MenuItem> items)
+{
+    backend::PopupMenu(form, std::make_shared<const std::vector<MenuItem>>(std::move(items)), std::nullopt);
+}
+
+void PopupMenu(Form& form, std::vector<MenuItem> items, float x, float y)
+{
+    backend::PopupMenu(form, std::make_shared<const std::vector<MenuItem>>(std::move(items)),
+                       POINT{backend::Px(x), backend::Px(y)});
+}
+
+std::string MenuText(const std::string& caption)
+{
+    std::string text;
+    for (std::size_t i = 0; i < caption.size() && caption[i] != '\t'; ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size())
+            ++i; // "&&" is one "&"
+        text += caption[i];
+    }
+    return text;
+}
+
+} // namespace toolkit
