@@ -1,6 +1,7 @@
 // The popup menu: Qt's own, in the desktop's style, opened without waiting for it to close.
 #include "toolkit/core/Backend.h"
-#include "toolkit/qt/Peers.h"
+#include "toolkit/qt/Form.h"
+#include "toolkit/qt/Resources.h"
 
 #include <QActionGroup>
 #include <QCursor>

@@ -248,7 +248,8 @@ void FormPeer::OnTimer(unsigned id)
 void FormPeer::OnKey(int code, int shift)
 {
     // The keys the toolkit names, by the system's own virtual-key codes.
-    if (code < vbKeyLeft || code > vbKeyDown || !form_.KeyDown)
+    const bool named = (code >= vbKeyLeft && code <= vbKeyDown) || code == vbKeyApps || code == vbKeyF10;
+    if (!named || !form_.KeyDown)
         return;
     const auto k = static_cast<std::int16_t>(code), s = static_cast<std::int16_t>(shift);
     win32::Deliver([&] { form_.KeyDown(k, s); });

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,23 @@ bool SetWindowPlace(Handle window, std::intptr_t insertAfter, int x, int y, int 
 std::vector<Box> Monitors(); // the primary first
 Box VirtualScreen();
 bool ReadScreen(int x, int y, int w, int h, std::uint32_t* out);
+
+// Popup menus, in the system's own look (SysMenu.cpp).
+struct MenuEntry {
+    std::string text; // "&" marks the access key; a tab parts off the text shown at the right
+    unsigned id = 0;  // what choosing it returns; an entry that opens a submenu has none
+    bool enabled = true;
+    bool checked = false; // a choice of several, marked; its siblings are choices too
+    bool separator = false;
+    bool swatch = false; // a small square of this colour beside the text
+    Colour colour = 0;
+    std::vector<MenuEntry> entries; // a submenu
+};
+// Shows the menu for the window, its top-left corner at the pointer or at a point of the window's
+// client area, and waits for the user: the chosen entry's id, 0 when it closed without a choice.
+unsigned TrackMenu(Handle owner, const std::vector<MenuEntry>& entries, bool atPointer, int x, int y);
+// Runs f from the message loop once the messages before it are handled, outside every window procedure.
+void Later(std::function<void()> f);
 
 // Services.
 void ClipboardClear(Handle owner);

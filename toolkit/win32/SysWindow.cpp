@@ -137,6 +137,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_TIMER:
         Guarded([&] { client->OnTimer(static_cast<unsigned>(wParam)); });
         return 0;
+    case WM_SYSKEYDOWN:
+        // F10 is the system's key for a menu bar, which the window has none of: Shift+F10 asks for the
+        // window's own menu. Every other system key (Alt and its chords) goes the system's way.
+        if (wParam != VK_F10)
+            break;
+        [[fallthrough]];
     case WM_KEYDOWN:
         Guarded([&] {
             const int shift = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
