@@ -14,7 +14,7 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/SwatchlyVersion.h.in ${CMAKE_BINARY_DIR
 
 file(GLOB TOOLKIT_WIN32_SOURCES CONFIGURE_DEPENDS toolkit/win32/*.cpp toolkit/win32/*.h)
 add_library(toolkit_win32 STATIC ${TOOLKIT_WIN32_SOURCES})
-target_include_directories(toolkit_win32 PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(toolkit_win32 PRIVATE ${CMAKE_SOURCE_DIR})
 # Windows 7 and newer; later calls are looked up at run time.
 target_compile_definitions(toolkit_win32 PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 target_link_libraries(toolkit_win32 PUBLIC toolkit_core user32 gdi32 advapi32 comctl32)
@@ -23,7 +23,8 @@ set(SWATCHLY_RESOURCE_FILES
   resources/swatchly.ico resources/hand.cur resources/skin_expanded.bmp resources/skin_compact.bmp
   resources/about.bmp resources/swatchly.manifest toolkit/win32/ResourceIds.h)
 list(TRANSFORM SWATCHLY_RESOURCE_FILES PREPEND ${CMAKE_SOURCE_DIR}/)
-set_source_files_properties(resources/swatchly.rc PROPERTIES
+# The resource script reads the backend's resource numbers; the program's main.cpp beside it may not.
+set_source_files_properties(resources/swatchly.rc PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}
   OBJECT_DEPENDS "${SWATCHLY_RESOURCE_FILES};${CMAKE_BINARY_DIR}/generated/SwatchlyVersion.h")
 
 add_executable(swatchly WIN32 app/main.cpp resources/swatchly.rc)
