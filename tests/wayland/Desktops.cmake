@@ -1,11 +1,13 @@
 # The desktops' own screens: the frame a compositor hands over, read in X pixels.
 add_executable(screen_frame_tests wayland/test_screen_frame.cpp)
+target_include_directories(screen_frame_tests PRIVATE ${CMAKE_SOURCE_DIR}) # the tests look into the backend
 target_link_libraries(screen_frame_tests PRIVATE toolkit_qt toolkit_registry GTest::gtest GTest::gtest_main)
 gtest_discover_tests(screen_frame_tests DISCOVERY_TIMEOUT 30)
 
 # Tools the desktop tests drive: a picture of known colours as a native Wayland client, GNOME's input,
 # and one read through a desktop's source, timed.
 add_executable(portal_probe wayland/portal_probe.cpp)
+target_include_directories(portal_probe PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(portal_probe PRIVATE toolkit_qt toolkit_registry)
 add_executable(mutter_input wayland/mutter_input.cpp)
 target_link_libraries(mutter_input PRIVATE Qt6::DBus)
