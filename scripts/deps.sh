@@ -21,7 +21,8 @@ ensure_packages() {
 
 # What building and running the program needs.
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libgl-dev
-                libpipewire-0.3-dev fonts-liberation fonts-dejavu-core xdg-utils)
+                libpipewire-0.3-dev fonts-liberation fonts-dejavu-core xdg-utils
+                libwayland-dev libwayland-bin librust-wayland-protocols-dev)
 # The test and benchmark libraries, and what the real-X tests drive and read the program with.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
                xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev openbox)
@@ -29,6 +30,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
 # and a bus of their own; KWin; a Qt client that shows them a picture as a native Wayland program.
 TEST_PACKAGES+=(gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome pipewire wireplumber xwayland dbus-bin
                 kwin-wayland qt6-wayland)
+# sway (wlroots) and weston run headless for the tests of the screencopy source and of a desktop that
+# gives out no pixels at all.
+TEST_PACKAGES+=(sway swaybg weston)
 # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The Windows program (cross-built with mingw-w64; googletest for its sources) and Wine to test it.

@@ -6,6 +6,7 @@
 #include "toolkit/qt/Resources.h"
 #include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/screen/Choose.h"
 #include "toolkit/registry/Counters.h"
 
 #include <QApplication>
@@ -81,6 +82,9 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     QApplication::setDesktopFileName(QStringLiteral("example.norvane.Swatchly"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication app(argc, argv);
+    // After Qt: the desktops' D-Bus sources need it. Unreadable, the program still starts, and the
+    // readout shows that nothing was read.
+    qt::ChoosePixelSource();
     QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, [] { qt::TheScreen().Refresh(); });
     if (QScreen* screen = QGuiApplication::primaryScreen())
         QObject::connect(screen, &QScreen::virtualGeometryChanged, [] { qt::TheScreen().Refresh(); });
