@@ -25,7 +25,8 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-d
                 libwayland-dev libwayland-bin librust-wayland-protocols-dev)
 # The test and benchmark libraries, and what the real-X tests drive and read the program with.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
-               xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev openbox)
+               xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev openbox
+               xserver-xephyr)
 # GNOME and KDE Plasma run headless for the tests of their own screens: the shell, its portal, PipeWire
 # and a bus of their own; KWin; a Qt client that shows them a picture as a native Wayland program.
 TEST_PACKAGES+=(gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome pipewire wireplumber xwayland dbus-bin
@@ -35,9 +36,10 @@ TEST_PACKAGES+=(gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome pipewire
 TEST_PACKAGES+=(sway swaybg weston)
 # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
-# The Windows program (cross-built with mingw-w64; googletest for its sources) and Wine to test it.
+# The Windows program (cross-built with mingw-w64; googletest for its sources) and Wine to test it;
+# without Xinerama's 32-bit library Wine sees one monitor however many the X server has.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-i686 googletest)
-WINE_PACKAGES=(wine wine32:i386)
+WINE_PACKAGES=(wine wine32:i386 libxinerama1:i386)
 # The packages: the Debian one (dpkg-shlibdeps, dpkg-buildflags), the Windows installer (makensis), and
 # the checks of what they install.
 DEB_PACKAGE_PACKAGES=(dpkg-dev file)

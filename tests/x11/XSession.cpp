@@ -87,6 +87,47 @@ XServer::XServer(int width, int height, int depth, Reach reach) : width_(width),
     current = this;
 }
 
+XServer::XServer(const std::vector<Head>& heads) : width_(0), height_(0)
+{
+    for (const Head& h : heads) {
+        width_ += h.width;
+        height_ = std::max(height_, h.height);
+    }
+    host_ = std::make_unique<XServer>(width_, height_);
+    std::vector<std::string> args{"Xephyr", "+xinerama", "-noreset", "-nolisten", "tcp"};
+    for (const Head& h : heads)
+        args.insert(args.end(), {"-screen", std::to_string(h.width) + "x" + std::to_string(h.height)});
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        args.insert(args.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty())
+        throw std::runtime_error("Xephyr did not start (is the xserver-xephyr package installed?)");
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    previous_ = host_->previous_; // the host is nobody's to return to
+    current = this;
+}
+
 XServer::~XServer() { Stop(); }
 
 void XServer::Stop()
@@ -108,6 +149,7 @@ void XServer::Stop()
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+    host_.reset();
 }
 
 XServer& Server()

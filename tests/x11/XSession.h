@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ public:
     // How clients reach it: through its local socket, or over TCP as a display on another machine is.
     enum class Reach { Local, Network };
     XServer(int width, int height, int depth = 24, Reach reach = Reach::Local);
+    // Several monitors (Xinerama heads), side by side from the left in the order given, each
+    // width x height: Xephyr, nested in an Xvfb of its own.
+    struct Head {
+        int width, height;
+    };
+    explicit XServer(const std::vector<Head>& heads);
     ~XServer();
     // Ends the server now, as a logout does.
     void Stop();
@@ -45,6 +52,7 @@ private:
     std::string display_;
     int width_, height_;
     XServer* previous_ = nullptr;
+    std::unique_ptr<XServer> host_; // the server a nested one shows its heads on
 };
 
 // The server the tests talk to: the newest one alive, else a 1024 x 768 x 24 one started on first use.
