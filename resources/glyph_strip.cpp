@@ -1,40 +1,75 @@
-// Renders glyphs.png, the strip the value fields are painted from: each character a field shows, drawn
-// by Qt in the fields' font as a line edit would draw it, with what placing them needs (advances, the
-// pairs that kern) kept in the PNG's text chunks. Run it after changing the fields' font:
+// Makes glyphs.png, the strip the value fields are painted from: each character a field shows, drawn
+// by hand as pixel art in the skin's manner, with what placing them needs (advances, the pairs that
+// kern) kept in the PNG's text chunks. The fields draw it at the window's scale, each pixel a solid
+// block. Run it after changing a glyph:
 //
 //     cmake --build build --target glyph_strip && ./build/glyph_strip resources/glyphs.png
 //
-// It draws through X as the program does (xvfb-run serves), with the fonts the program is shown with
-// (fonts-liberation for Times New Roman).
+// The fields' font at 96 dots per inch renders the digits 4 to 5 pixels wide with no room between
+// them: D ran into the next glyph and read as I, 9 read as 3. Drawn here, every glyph keeps a blank
+// column after it, and the tool refuses a set in which two glyphs differ in fewer than MinDifference
+// pixels, so none can be taken for another at any scale.
 
-#include "toolkit/qt/ValueField.h"
-
-#include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QTextLayout>
 
-#include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
-const QString Chars = QStringLiteral("0123456789ABCDEF#");
-constexpr int Pad = 3; // room for a glyph that reaches past its advance
+// The strip is for the fields' font at this size (7 points at 96 dots per inch); the fields ask for it
+// by name and size.
+const char* const Font = "Times New Roman";
+constexpr int PixelSize = 9;
+constexpr int Pad = 3;     // blank pixels round each glyph in its cell
+constexpr int Top = 1;     // the glyphs' first row below the line's top, as the font's capitals stand
+constexpr int Rows = 7;    // capitals' and digits' height
+constexpr int Height = 10; // the line's height
+constexpr int MinDifference = 4;
 
-// Where a line edit's layout puts each glyph of text.
-QList<double> Positions(const QFont& font, const QString& text)
+struct Glyph {
+    char c;
+    std::vector<std::string> rows; // '#' is ink; the width is the rows' length
+};
+
+// Digits 4 pixels wide, so "255" fits the decimal fields; letters and '#' 5, with the font's serifs
+// where they tell the letters from the digits (B from 8, D from 0).
+const std::vector<Glyph> Glyphs = {
+    {'0', {".##.", "#..#", "#..#", "#..#", "#..#", "#..#", ".##."}},
+    {'1', {"..#.", ".##.", "..#.", "..#.", "..#.", "..#.", ".###"}},
+    {'2', {".##.", "#..#", "...#", "..#.", ".#..", "#...", "####"}},
+    {'3', {"###.", "...#", "...#", ".##.", "...#", "...#", "###."}},
+    {'4', {"..#.", ".##.", ".##.", "#.#.", "####", "..#.", "..#."}},
+    {'5', {"####", "#...", "#...", "###.", "...#", "...#", "###."}},
+    {'6', {"..#.", ".#..", "#...", "###.", "#..#", "#..#", ".##."}},
+    {'7', {"####", "...#", "..#.", "..#.", ".#..", ".#..", ".#.."}},
+    {'8', {".##.", "#..#", "#..#", ".##.", "#..#", "#..#", ".##."}},
+    {'9', {".##.", "#..#", "#..#", ".###", "...#", "..#.", ".#.."}},
+    {'A', {"..#..", ".#.#.", ".#.#.", "#...#", "#####", "#...#", "#...#"}},
+    {'B', {"####.", ".#..#", ".#..#", ".###.", ".#..#", ".#..#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'D', {"###..", ".#.#.", ".#..#", ".#..#", ".#..#", ".#.#.", "###.."}},
+    {'E', {"#####", ".#...", ".#...", ".###.", ".#...", ".#...", "#####"}},
+    {'F', {"#####", ".#...", ".#...", ".##..", ".#...", ".#...", "##..."}},
+    {'#', {".#.#.", ".#.#.", "#####", ".#.#.", "#####", ".#.#.", ".#.#."}},
+    // What a field shows for a value that could not be read.
+    {'-', {"...", "...", "...", "###", "...", "...", "..."}},
+};
+
+bool Ink(const Glyph& g, int x, int y)
 {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    QList<double> xs;
-    for (const QGlyphRun& run : layout.glyphRuns())
-        for (const QPointF& p : run.positions())
-            xs.push_back(p.x());
-    return xs;
+    return y >= 0 && y < Rows && x >= 0 && x < static_cast<int>(g.rows[y].size()) && g.rows[y][x] == '#';
+}
+
+// Pixels in which two glyphs differ, each at the left of its cell as the fields place them.
+int Difference(const Glyph& a, const Glyph& b)
+{
+    int n = 0;
+    for (int y = 0; y < Rows; ++y)
+        for (int x = 0; x < 6; ++x)
+            n += Ink(a, x, y) != Ink(b, x, y);
+    return n;
 }
 } // namespace
 
@@ -44,52 +79,58 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: glyph_strip OUT.png\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const std::string name = "Times New Roman";
-    const QFont font = toolkit::qt::FieldFont(name, 7);
-    const QFontMetricsF fm(font);
 
-    QStringList advances, kerning;
-    QList<double> advance;
     int widest = 0;
-    for (QChar c : Chars) {
-        const QList<double> xs = Positions(font, QString(c) + c);
-        advance.push_back(xs.size() == 2 ? xs[1] - xs[0] : fm.horizontalAdvance(c));
-        advances.push_back(QString::number(advance.back()));
-        widest = std::max(widest, static_cast<int>(std::ceil(advance.back())));
-    }
-    for (qsizetype a = 0; a < Chars.size(); ++a)
-        for (qsizetype b = 0; b < Chars.size(); ++b) {
-            const QList<double> xs = Positions(font, QString(Chars[a]) + Chars[b]);
-            if (xs.size() == 2 && std::abs(xs[1] - xs[0] - advance[a]) > 1e-6)
-                kerning.push_back(QString(Chars[a]) + Chars[b] + QLatin1Char(':') +
-                                  QString::number(xs[1] - xs[0] - advance[a]));
+    for (const Glyph& g : Glyphs) {
+        if (g.rows.size() != Rows) {
+            std::fprintf(stderr, "glyph_strip: '%c' has %zu rows, not %d\n", g.c, g.rows.size(), Rows);
+            return 1;
         }
+        for (const std::string& row : g.rows)
+            if (row.size() != g.rows[0].size()) {
+                std::fprintf(stderr, "glyph_strip: the rows of '%c' differ in width\n", g.c);
+                return 1;
+            }
+        widest = std::max(widest, static_cast<int>(g.rows[0].size()));
+    }
+    bool alike = false;
+    for (std::size_t a = 0; a < Glyphs.size(); ++a)
+        for (std::size_t b = a + 1; b < Glyphs.size(); ++b)
+            if (const int d = Difference(Glyphs[a], Glyphs[b]); d < MinDifference) {
+                std::fprintf(stderr, "glyph_strip: '%c' and '%c' differ in only %d pixels\n", Glyphs[a].c, Glyphs[b].c,
+                             d);
+                alike = true;
+            }
+    if (alike)
+        return 1;
 
     const int cell = widest + 2 * Pad;
-    const int height = static_cast<int>(std::ceil(fm.height())) + 2 * Pad;
-    QImage strip(cell * static_cast<int>(Chars.size()), height, QImage::Format_ARGB32_Premultiplied);
+    QImage strip(cell * static_cast<int>(Glyphs.size()), Height + 2 * Pad, QImage::Format_ARGB32);
     strip.fill(Qt::transparent);
-    {
-        QPainter p(&strip);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        for (qsizetype i = 0; i < Chars.size(); ++i) // each on its own, its line's top at the pad
-            p.drawText(QPointF(static_cast<double>(i * cell + Pad), Pad + fm.ascent()), QString(Chars[i]));
+    QString chars;
+    QStringList advances;
+    for (std::size_t i = 0; i < Glyphs.size(); ++i) {
+        const Glyph& g = Glyphs[i];
+        for (int y = 0; y < Rows; ++y)
+            for (int x = 0; x < static_cast<int>(g.rows[y].size()); ++x)
+                if (Ink(g, x, y))
+                    strip.setPixel(static_cast<int>(i) * cell + Pad + x, Pad + Top + y, qRgba(0, 0, 0, 255));
+        chars.push_back(QLatin1Char(g.c));
+        advances.push_back(QString::number(g.rows[0].size() + 1)); // a blank column after each
     }
-    strip.setText(QStringLiteral("Font"), QString::fromStdString(name));
-    strip.setText(QStringLiteral("PixelSize"), QString::number(font.pixelSize()));
-    strip.setText(QStringLiteral("Chars"), Chars);
+    strip.setText(QStringLiteral("Font"), QString::fromLatin1(Font));
+    strip.setText(QStringLiteral("PixelSize"), QString::number(PixelSize));
+    strip.setText(QStringLiteral("Chars"), chars);
     strip.setText(QStringLiteral("Pad"), QString::number(Pad));
     strip.setText(QStringLiteral("Advances"), advances.join(QLatin1Char(' ')));
-    strip.setText(QStringLiteral("Kerning"), kerning.join(QLatin1Char(' ')));
+    strip.setText(QStringLiteral("Kerning"), QString());
     if (!strip.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "glyph_strip: cannot write %s\n", argv[1]);
         return 1;
     }
-    std::printf("%s: %lld characters, advances %s, %lld kerning pairs\n", argv[1], static_cast<long long>(Chars.size()),
-                qPrintable(advances.join(QLatin1Char(' '))), static_cast<long long>(kerning.size()));
+    std::printf("%s: %lld characters, advances %s\n", argv[1], static_cast<long long>(chars.size()),
+                qPrintable(advances.join(QLatin1Char(' '))));
     return 0;
 }

@@ -122,8 +122,9 @@ TEST(RealAbout, TheOpenedProgramGetsTheEnvironmentThePickerWasStartedWith)
                  {"QT_SCALE_FACTOR", "2"},
                  {"QT_QPA_PLATFORM", "wayland;xcb"},
                  {"SWATCHLY_TEST_MARK", "kept"}});
-    app.ClickAt(at::ZoomView.x, at::ZoomView.y);
-    app.ClickAt(at::WebButton.x, at::WebButton.y);
+    // At that scale the window is twice as large.
+    app.ClickAt(2 * at::ZoomView.x, 2 * at::ZoomView.y);
+    app.ClickAt(2 * at::WebButton.x, 2 * at::WebButton.y);
     ASSERT_TRUE(WaitFor([&] { return opener.Calls().size() == 1; }));
     std::map<std::string, std::string> env;
     std::ifstream in(opener.environment);

@@ -4,6 +4,7 @@
 #include "toolkit/qt/CommandLine.h"
 #include "toolkit/qt/Form.h"
 #include "toolkit/qt/Resources.h"
+#include "toolkit/qt/Scale.h"
 #include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XScreen.h"
 #include "toolkit/qt/screen/Choose.h"
@@ -82,6 +83,7 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     QApplication::setDesktopFileName(QStringLiteral("example.norvane.Swatchly"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication app(argc, argv);
+    qt::ApplyDesktopScale();
     // After Qt: the desktops' D-Bus sources need it. Unreadable, the program still starts, and the
     // readout shows that nothing was read.
     qt::ChoosePixelSource();
@@ -218,7 +220,7 @@ void ClipboardSetText(const std::string& text)
 void Fatal(const RaisedError& error)
 {
     std::cerr << "swatchly: " << error.Description << " (" << error.Source << ", error " << error.Number << ")\n";
-    QMessageBox::critical(nullptr, QStringLiteral("Swatchly"), QString::fromLatin1(error.Description.c_str()));
+    qt::ShowMessageBox(QMessageBox::Critical, QString::fromLatin1(error.Description.c_str()));
     Quit(1);
 }
 

@@ -71,7 +71,7 @@ void FormWidget::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), ColourOf(form_.BackColor));
     if (const PictureRef& picture = form_.Picture; picture)
-        p.drawPixmap(0, 0, PixmapFor(picture));
+        p.drawPixmap(0, 0, ScaledPixmapFor(picture));
     for (Control* c : form_.Controls()) {
         if (c->Visible == False)
             continue;
@@ -81,16 +81,20 @@ void FormWidget::paintEvent(QPaintEvent*)
                 p.fillRect(s.PixelLeft(), s.PixelTop(), s.PixelWidth(), s.PixelHeight(), ColourOf(s.FillColor));
         } else if (c->kind == Kind::Line) {
             const auto& l = static_cast<toolkit::Line&>(*c);
-            const int w = std::max(1, l.BorderWidth.Get());
-            const int x1 = Px(l.X1), y1 = Px(l.Y1), x2 = Px(l.X2), y2 = Px(l.Y2);
+            // Laid out as at a scale of 1, then each pixel a block, as the skin under it.
+            const int k = WindowScale(), w = std::max(1, l.BorderWidth.Get());
+            const auto one = [](float twips) { return static_cast<int>(std::lround(twips / 15.0f)); };
+            const int x1 = one(l.X1), y1 = one(l.Y1), x2 = one(l.X2), y2 = one(l.Y2);
             // A wide line is centred on its path, as the platform's pens are.
             if (x1 == x2)
-                p.fillRect(x1 - w / 2, std::min(y1, y2), w, std::abs(y2 - y1) + 1, ColourOf(l.BorderColor));
+                p.fillRect(k * (x1 - w / 2), k * std::min(y1, y2), k * w, k * (std::abs(y2 - y1) + 1),
+                           ColourOf(l.BorderColor));
             else if (y1 == y2)
-                p.fillRect(std::min(x1, x2), y1 - w / 2, std::abs(x2 - x1) + 1, w, ColourOf(l.BorderColor));
+                p.fillRect(k * std::min(x1, x2), k * (y1 - w / 2), k * (std::abs(x2 - x1) + 1), k * w,
+                           ColourOf(l.BorderColor));
             else {
-                p.setPen(QPen(ColourOf(l.BorderColor), w));
-                p.drawLine(x1, y1, x2, y2);
+                p.setPen(QPen(ColourOf(l.BorderColor), k * w));
+                p.drawLine(k * x1, k * y1, k * x2, k * y2);
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "toolkit/core/Backend.h"
+#include "toolkit/qt/Scale.h"
 #include "toolkit/qt/Startup.h"
 
 #include <QMessageBox>
@@ -56,9 +57,6 @@ bool Launch(const std::vector<std::string>& arguments)
     return n == 0;
 }
 
-void Message(const std::string& text)
-{
-    QMessageBox::warning(nullptr, QStringLiteral("Swatchly"), QString::fromLatin1(text.c_str()));
-}
+void Message(const std::string& text) { qt::ShowMessageBox(QMessageBox::Warning, QString::fromLatin1(text.c_str())); }
 
 } // namespace toolkit::backend

@@ -121,7 +121,7 @@ void PictureWidget::Paint(QPainter& p)
     CatchUp();
     p.fillRect(rect(), ColourOf(box_.BackColor));
     if (const PictureRef& picture = box_.Picture; picture)
-        p.drawPixmap(0, 0, PixmapFor(picture));
+        p.drawPixmap(0, 0, ScaledPixmapFor(picture));
     if (!frame_.isNull())
         p.drawImage(0, 0, frame_);
 }

@@ -51,6 +51,21 @@ QPixmap PixmapFor(const PictureRef& picture)
     return it->second;
 }
 
+QPixmap ScaledPixmapFor(const PictureRef& picture)
+{
+    const int scale = WindowScale();
+    if (!picture || scale == 1)
+        return PixmapFor(picture);
+    auto& cache = PixmapCache();
+    const std::string key = picture->Name + "@" + std::to_string(scale);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QPixmap one = PixmapFor(picture);
+        it = cache.emplace(key, one.scaled(one.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation)).first;
+    }
+    return it->second;
+}
+
 QCursor CursorFor(const Control& control)
 {
     if (control.MousePointer == vbArrow)
@@ -59,10 +74,12 @@ QCursor CursorFor(const Control& control)
     if (control.MousePointer != vbCustom || !icon)
         return QCursor(Qt::ArrowCursor);
     auto& cache = CursorCache();
-    auto it = cache.find(icon->Name);
+    const int scale = WindowScale();
+    const std::string key = icon->Name + "@" + std::to_string(scale);
+    auto it = cache.find(key);
     if (it == cache.end()) {
-        // A monochrome cursor: black ink, white outline, the rest see-through.
-        const QImage image = PixmapFor(icon).toImage().convertToFormat(QImage::Format_ARGB32);
+        // A monochrome cursor: black ink, white outline, the rest see-through; at the window's scale.
+        const QImage image = ScaledPixmapFor(icon).toImage().convertToFormat(QImage::Format_ARGB32);
         QImage ink(image.size(), QImage::Format_MonoLSB), mask(image.size(), QImage::Format_MonoLSB);
         // A set bit is the bitmap's colour 1 (black ink, an opaque mask). A new mono image's table says
         // the opposite, and the bitmap would turn both planes over: a black square with a clear hand.
@@ -80,10 +97,10 @@ QCursor CursorFor(const Control& control)
                 if (qGray(p) < 128)
                     ink.setPixel(x, y, 1);
             }
-        it =
-            cache
-                .emplace(icon->Name, QCursor(QBitmap::fromImage(ink), QBitmap::fromImage(mask), icon->HotX, icon->HotY))
-                .first;
+        it = cache
+                 .emplace(key, QCursor(QBitmap::fromImage(ink), QBitmap::fromImage(mask), icon->HotX * scale,
+                                       icon->HotY * scale))
+                 .first;
     }
     return it->second;
 }

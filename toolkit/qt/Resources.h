@@ -16,6 +16,8 @@ namespace toolkit::qt {
 // One of the program's pictures, read as the PNG it is.
 QImage LoadPng(const QString& path);
 QPixmap PixmapFor(const PictureRef& picture);
+// The picture at the window's scale, each of its pixels a solid block: pixel art stays crisp.
+QPixmap ScaledPixmapFor(const PictureRef& picture);
 // Drops the pictures and cursors made so far, while the application object still exists.
 void ReleaseResources();
 QCursor CursorFor(const Control& control);

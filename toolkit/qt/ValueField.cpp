@@ -18,17 +18,20 @@ namespace toolkit::qt {
 
 namespace {
 
-// The strip and what the generator measured: each character's advance, the pairs that kern, and the
-// font's vertical metrics, in the strip's pixels.
+// The strip and what the generator put in it: each character's advance and the pairs that kern, in
+// the strip's pixels. A field at a whole multiple of the strip's size (the window's scale) draws it
+// that many times larger, each pixel a solid block, as the skin is drawn.
 class GlyphStrip {
 public:
     static const GlyphStrip* For(const std::string& fontName, int pixels)
     {
         static const std::optional<GlyphStrip> strip = Load();
-        if (!strip || Latin1(fontName) != strip->font_ || pixels != strip->pixels_)
+        if (!strip || Latin1(fontName) != strip->font_ || pixels <= 0 || pixels % strip->pixels_ != 0)
             return nullptr;
         return &*strip;
     }
+    // How many times larger than the strip a font of this size is drawn.
+    int ScaleFor(int pixels) const { return pixels / pixels_; }
 
     bool CanShow(const QString& text) const
     {
@@ -47,15 +50,18 @@ public:
         return x;
     }
 
-    // Draws text with its line's top-left corner at origin, tinted with colour.
-    void Draw(QPainter& p, QPointF origin, const QString& text, const QColor& colour) const
+    // Draws text with its line's top-left corner at origin, both in the strip's pixels, scale times
+    // larger, tinted with colour.
+    void Draw(QPainter& p, int scale, QPointF origin, const QString& text, const QColor& colour) const
     {
-        const QImage& glyphs = Tinted(colour);
+        const QImage& glyphs = Tinted(colour, scale);
+        const int cellWidth = cellWidth_ * scale;
         double x = origin.x();
         for (qsizetype i = 0; i < text.size(); ++i) {
             const int cell = static_cast<int>(chars_.indexOf(text[i]));
-            p.drawImage(QPoint(static_cast<int>(std::floor(x)) - pad_, static_cast<int>(origin.y()) - pad_), glyphs,
-                        QRect(cell * cellWidth_, 0, cellWidth_, glyphs.height()));
+            p.drawImage(
+                QPoint((static_cast<int>(std::floor(x)) - pad_) * scale, (static_cast<int>(origin.y()) - pad_) * scale),
+                glyphs, QRect(cell * cellWidth, 0, cellWidth, glyphs.height()));
             x += Advance(text, i);
         }
     }
@@ -93,14 +99,19 @@ private:
         return a;
     }
 
-    const QImage& Tinted(const QColor& colour) const
+    const QImage& Tinted(const QColor& colour, int scale) const
     {
-        if (colour != tint_ || tinted_.isNull()) {
-            tinted_ = glyphs_;
-            QPainter p(&tinted_);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(tinted_.rect(), colour);
+        if (colour != tint_ || scale != tintScale_ || tinted_.isNull()) {
+            QImage tinted = glyphs_;
+            {
+                QPainter p(&tinted);
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.fillRect(tinted.rect(), colour);
+            }
+            tinted_ = scale == 1 ? tinted
+                                 : tinted.scaled(tinted.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
             tint_ = colour;
+            tintScale_ = scale;
         }
         return tinted_;
     }
@@ -112,6 +123,7 @@ private:
     std::map<std::pair<QChar, QChar>, double> kerning_;
     mutable QImage tinted_;
     mutable QColor tint_;
+    mutable int tintScale_ = 0;
 };
 
 // The line edit's own placement of its text: two pixels in from each side, one down from the top
@@ -131,11 +143,14 @@ public:
     void Paint(QPainter& p) override
     {
         p.fillRect(rect(), ColourOf(box_.BackColor));
-        const GlyphStrip* strip = GlyphStrip::For(box_.FontName, FontPixels(box_.FontSize));
+        const int pixels = FontPixels(box_.FontSize);
+        const GlyphStrip* strip = GlyphStrip::For(box_.FontName, pixels);
         const QString text = Latin1(box_.Text);
         if (!strip || !strip->CanShow(text))
             return; // the peer has made a line edit by now
-        const int lineWidth = width() - 2 * HorizontalMargin;
+        // Laid out in the strip's pixels, as at a scale of 1, then drawn that much larger.
+        const int scale = strip->ScaleFor(pixels);
+        const int lineWidth = width() / scale - 2 * HorizontalMargin;
         const int used = static_cast<int>(std::lround(strip->Width(text))) + 1;
         int scroll = 0;
         if (used <= lineWidth) {
@@ -145,7 +160,7 @@ public:
                 scroll = used - lineWidth + 1;
         }
         p.setClipRect(rect());
-        strip->Draw(p, QPointF(HorizontalMargin - scroll, VerticalMargin), text, ColourOf(box_.ForeColor));
+        strip->Draw(p, scale, QPointF(HorizontalMargin - scroll, VerticalMargin), text, ColourOf(box_.ForeColor));
     }
 
 protected:
