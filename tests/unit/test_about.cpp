@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "toolkit/core/Backend.h"
 
 using namespace toolkit;
 
@@ -66,6 +67,51 @@ TEST_F(Started, ACommandThatCannotStartIsReportedAndThePickerGoesOn)
     EXPECT_EQ(hl::Result().messages[0], "File not found: xdg-open");
     Click(form->Label2[2]);
     EXPECT_EQ(form->About.Visible, False);
+}
+
+// An end asked for by an event inside the box's loop (a click on the exit glyph, a handler that
+// raises) never unwinds through the loop: the box is left, and the end runs once the handler that
+// showed it is back, with the status the end calls for.
+TEST_F(Started, AnEndAskedForWhileAMessageBoxShowsLeavesItsLoopAndEndsTheProgramFromItsCaller)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Form1&)> event;
+        int status;
+        const char* error; // the description the end shows, if any
+    };
+    const std::vector<Case> cases{
+        {"the exit command", [](Form1& f) { Dispatch([&] { f.Image1_Click(1); }); }, 0, nullptr},
+        {"a handler that raises",
+         [](Form1&) { Dispatch([] {
+                          throw RaisedError{7, "test", "raised inside the box"};
+                      }); }, 1,
+         "raised inside the box"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hl::Reset();
+        Launch();
+        hl::Result().launchFails = true;
+        Click(form->picEnlarge);
+        bool returned = false; // the nested event came back to the box's loop, as a return, not a throw
+        hl::WhileNextMessageShows([&] {
+            c.event(*form);
+            returned = true;
+        });
+        Click(form->Label2[0]);
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(hl::Result().messages.size(), 1u);
+        EXPECT_EQ(hl::Result().messagesLeft, 1);
+        EXPECT_TRUE(hl::Result().ended);
+        EXPECT_EQ(hl::Result().status, c.status);
+        ASSERT_EQ(hl::Result().error.has_value(), c.error != nullptr);
+        if (c.error) {
+            EXPECT_EQ(hl::Result().error->Description, c.error);
+        }
+        Click(form->Copy); // nothing reaches the program once it ends
+        EXPECT_EQ(hl::Clipboard().sets, 0);
+    }
 }
 
 TEST_F(Started, OkayRestoresTheLayoutAndTheRefreshAndRedrawsTheView)

@@ -61,6 +61,9 @@ void Fatal(const RaisedError& error);
 void Quit(int status);
 // Called when an event is done, before the next one.
 void EventDone();
+// Makes the nested loop the program waits in (a message box's) return at once: an event delivered
+// inside it asked for the end.
+void LeaveNestedLoop();
 // Takes the keyboard for the window (take) or gives it back: key events reach its KeyDown meanwhile,
 // whichever window has the focus.
 void TakeKeyboard(Form& form, bool take);
@@ -75,8 +78,14 @@ void RaiseTopMost(Form& form, bool show);
 
 namespace toolkit {
 
-// Every event reaches the program through here: the one place that catches a raised error.
+// Every event reaches the program through here: the one place that catches a raised error. An end
+// (End, a raised error) asked for by an event nested in another's call (a message box's loop, a
+// system call that delivers events) never unwinds through that call: it is kept, the nested loop is
+// left, and the call's caller meets it through ResumePendingEnd, else the outer dispatch ends there.
 void Dispatch(const std::function<void()>& handler);
+// After a call that may have run a nested loop: an end that an event inside it asked for goes on from
+// here, up through the handler that made the call.
+void ResumePendingEnd();
 // Counts dispatched events, so a screen read can be reused within one event and never across two.
 std::uint64_t EventSerial();
 // True once the program is ending: no further event reaches it.

@@ -228,7 +228,11 @@ MonitorArea NearestMonitor(float left, float top, float width, float height)
     return best;
 }
 
-void MsgBox(const std::string& prompt) { backend::Message(prompt); }
+void MsgBox(const std::string& prompt)
+{
+    backend::Message(prompt);
+    ResumePendingEnd();
+}
 
 void ClipboardClear() { backend::ClipboardClear(); }
 void ClipboardSetText(const std::string& text) { backend::ClipboardSetText(text); }

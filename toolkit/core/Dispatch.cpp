@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <utility>
 
 namespace toolkit {
 
@@ -11,6 +12,30 @@ namespace {
 std::uint64_t serial = 0;
 bool ending = false;
 int depth = 0;
+// An end (End, a raised error) asked for by an event delivered inside a nested loop: kept for the
+// program's own frame, so no exception unwinds through the loop's frames (Qt's, the system's).
+std::exception_ptr pending;
+
+// The end of the program, from the outermost dispatch.
+void Finish(std::exception_ptr end)
+{
+    const bool ended = std::exchange(ending, true); // the session may have ended meanwhile, with its status
+    try {
+        std::rethrow_exception(end);
+    } catch (const EndRequest&) {
+        if (!ended)
+            backend::Quit(0);
+    } catch (const RaisedError& error) {
+        if (!ended)
+            backend::Fatal(error);
+    } catch (const std::exception& error) {
+        if (!ended)
+            backend::Fatal(RaisedError{-1, "toolkit", error.what()});
+    } catch (...) {
+        if (!ended)
+            backend::Fatal(RaisedError{-1, "toolkit", "An unexpected error ended Swatchly."});
+    }
+}
 } // namespace
 
 std::uint64_t EventSerial() { return serial; }
@@ -20,30 +45,36 @@ void End() { throw EndRequest{}; }
 
 void Dispatch(const std::function<void()>& handler)
 {
-    if (ending || !handler)
+    if (ending || pending || !handler)
         return;
     ++serial;
     ++depth;
     try {
         handler();
     } catch (...) {
-        // A nested dispatch (an event delivered while a handler ran) hands the end on to the outer one.
-        if (--depth > 0)
-            throw;
-        ending = true;
-        try {
-            throw;
-        } catch (const EndRequest&) {
-            backend::Quit(0);
-        } catch (const RaisedError& error) {
-            backend::Fatal(error);
-        } catch (const std::exception& error) {
-            backend::Fatal(RaisedError{-1, "toolkit", error.what()});
+        if (--depth > 0) {
+            // An event delivered while a handler waits in a nested loop: the loop is asked to return,
+            // and the handler that started it meets the end when it is back (ResumePendingEnd).
+            pending = std::current_exception();
+            backend::LeaveNestedLoop();
+            return;
         }
+        Finish(std::current_exception());
         return;
     }
-    if (--depth == 0)
+    if (--depth > 0)
+        return;
+    // The handler ran out without meeting an end that a nested event asked for: it is ended here.
+    if (pending)
+        Finish(std::exchange(pending, nullptr));
+    else
         backend::EventDone();
+}
+
+void ResumePendingEnd()
+{
+    if (pending && depth > 0)
+        std::rethrow_exception(std::exchange(pending, nullptr));
 }
 
 int EndSession(Form& form, std::int16_t mode)
@@ -72,6 +103,7 @@ void ResetDispatch()
 {
     ending = false;
     depth = 0;
+    pending = nullptr;
 }
 } // namespace testing
 

@@ -3,6 +3,7 @@
 #include "toolkit/core/Backend.h"
 
 #include <cmath>
+#include <utility>
 
 namespace toolkit::headless {
 
@@ -17,6 +18,7 @@ Control* caret = nullptr;
 bool keyboardTaken = false;
 bool movePending = false;
 std::optional<PoppedMenu> menu;
+std::function<void()> duringMessage; // the test's events inside the next message box's loop
 
 using backend::Px;
 
@@ -110,6 +112,7 @@ void Reset(int width, int height)
     keyboardTaken = false;
     movePending = false;
     menu.reset();
+    duringMessage = nullptr;
     backend::SetWindowScale(1);
     testing::ResetDispatch();
 }
@@ -271,6 +274,8 @@ void DismissMenu() { menu.reset(); }
 
 void RequestClose(Form& form, std::int16_t mode) { backend::Quit(EndSession(form, mode)); }
 
+void WhileNextMessageShows(std::function<void()> events) { duringMessage = std::move(events); }
+
 } // namespace toolkit::headless
 
 namespace toolkit::backend {
@@ -335,6 +340,14 @@ bool Launch(const std::vector<std::string>& arguments)
     return true;
 }
 
-void Message(const std::string& text) { headless::outcome.messages.push_back(text); }
+void Message(const std::string& text)
+{
+    headless::outcome.messages.push_back(text);
+    // The box's loop: what the test delivers meanwhile arrives as events nested in the caller's.
+    if (std::function<void()> events = std::exchange(headless::duringMessage, nullptr))
+        events();
+}
+
+void LeaveNestedLoop() { ++headless::outcome.messagesLeft; }
 
 } // namespace toolkit::backend

@@ -5,6 +5,7 @@
 #include "toolkit/Error.h"
 #include "toolkit/Menu.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ struct Outcome {
     int raises = 0; // stay-on-top requests
     std::vector<std::vector<std::string>> launches;
     std::vector<std::string> messages;
+    int messagesLeft = 0;     // message boxes whose loop the toolkit left, an end being asked for inside
     bool launchFails = false; // as when no opener is installed
 };
 
@@ -72,6 +74,9 @@ Control* Caret();
 bool Tick(Timer& timer);
 // A close request (window manager, logout, signal): the unload path, then the end.
 void RequestClose(Form& form, std::int16_t mode = vbFormControlMenu);
+// What the test delivers (clicks, ticks, a close request) while the next message box shows: events
+// nested in the call that showed it, as a real box's loop delivers them.
+void WhileNextMessageShows(std::function<void()> events);
 
 // The menu the program popped up and nobody has answered yet; nullptr when none is open.
 struct PoppedMenu {

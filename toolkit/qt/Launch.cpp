@@ -2,6 +2,7 @@
 #include "toolkit/qt/Scale.h"
 #include "toolkit/qt/Startup.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include <cerrno>
@@ -58,5 +59,12 @@ bool Launch(const std::vector<std::string>& arguments)
 }
 
 void Message(const std::string& text) { qt::ShowMessageBox(QMessageBox::Warning, QString::fromLatin1(text.c_str())); }
+
+void LeaveNestedLoop()
+{
+    // The box the program waits on is the modal window; leaving it returns its exec().
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->reject();
+}
 
 } // namespace toolkit::backend

@@ -72,6 +72,8 @@ void Quit(int status)
 
 void EventDone() { win32::EventDone(); }
 
+void LeaveNestedLoop() { win32::sys::LeaveNestedLoops(); }
+
 void TakeKeyboard(Form& form, bool take)
 {
     // Keys go to the window with the focus; the pointer's capture does not bring them.

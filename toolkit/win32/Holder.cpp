@@ -1,41 +1,11 @@
-// The delivery of events to the program, and the window that holds controls without windows.
+// The window that holds controls without windows: their hit test, the pointer's capture and events.
 #include "toolkit/win32/Peers.h"
 
 #include "toolkit/win32/SmallPeers.h"
 
-#include <exception>
 #include <utility>
 
 namespace toolkit::win32 {
-
-namespace {
-int depth = 0;
-std::exception_ptr pending; // an end asked for by an event delivered inside a system call
-} // namespace
-
-void Deliver(const std::function<void()>& handler)
-{
-    if (pending || Ending())
-        return;
-    ++depth;
-    try {
-        Dispatch(handler);
-    } catch (...) {
-        pending = std::current_exception(); // the dispatch of an event nested in another's system call
-    }
-    --depth;
-    if (depth == 0 && pending) {
-        // The handler that made the call has run out without meeting the end: it is ended here.
-        std::exception_ptr end = std::exchange(pending, nullptr);
-        Dispatch([end] { std::rethrow_exception(end); });
-    }
-}
-
-void RethrowPending()
-{
-    if (pending && depth > 0)
-        std::rethrow_exception(std::exchange(pending, nullptr));
-}
 
 sys::Handle CursorOf(const Control& c)
 {

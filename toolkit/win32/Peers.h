@@ -1,10 +1,11 @@
 // The peers of the controls on the system's windows: a window for the form, each picture box and each
 // text field; hotspots, labels, shapes and lines are drawn and hit-tested by the window that holds them.
-// Holder.cpp delivers the events and holds the controls without windows, FormPeer.cpp is the form's
+// Holder.cpp holds the controls without windows and feeds them the pointer, FormPeer.cpp is the form's
 // peer, and SmallPeers.{h,cpp} the peers of the other controls, which only the form peer makes.
 #pragma once
 
 #include "toolkit/Controls.h"
+#include "toolkit/core/Backend.h"
 #include "toolkit/win32/Sys.h"
 
 #include <functional>
@@ -13,11 +14,12 @@
 
 namespace toolkit::win32 {
 
-// Every event reaches the program through here, never letting an exception back into the system.
-void Deliver(const std::function<void()>& handler);
+// Every event reaches the program through the toolkit's dispatch, which never lets an exception back
+// into the system: an end asked for inside a system call waits for the caller.
+inline void Deliver(const std::function<void()>& handler) { Dispatch(handler); }
 // Called after a system call that may have delivered events meanwhile: an end that one of them asked
 // for goes on up through the handler that made the call.
-void RethrowPending();
+inline void RethrowPending() { ResumePendingEnd(); }
 
 class FormPeer;
 

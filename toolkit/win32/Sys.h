@@ -163,5 +163,7 @@ void ClipboardSetText(Handle owner, const std::string& text);
 // Runs a command line as a new process, its window shown normally (or hidden); false when it cannot.
 bool StartCommandLine(const std::string& commandLine, bool shown);
 void Message(Handle owner, const std::string& text, bool error);
+// Makes the message boxes and the menu of this thread return at once, as if dismissed.
+void LeaveNestedLoops();
 
 } // namespace toolkit::win32::sys

@@ -2,6 +2,8 @@
 // the window classes), the clipboard, starting another program and the message box.
 #include "toolkit/win32/SysInternal.h"
 
+#include <cstring>
+
 namespace toolkit::win32::sys {
 
 void Start()
@@ -98,6 +100,23 @@ bool StartCommandLine(const std::string& commandLine, bool shown)
 void Message(Handle owner, const std::string& text, bool error)
 {
     MessageBoxA(W(owner), text.c_str(), "Swatchly", MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONWARNING));
+}
+
+namespace {
+// Runs inside the system's enumeration, so nothing may unwind from here.
+BOOL CALLBACK DismissMessageBox(HWND hwnd, LPARAM) noexcept
+{
+    char cls[16];
+    if (GetClassNameA(hwnd, cls, sizeof cls) && std::strcmp(cls, "#32770") == 0) // the dialog class
+        EndDialog(hwnd, IDCANCEL);
+    return TRUE;
+}
+} // namespace
+
+void LeaveNestedLoops()
+{
+    EnumThreadWindows(GetCurrentThreadId(), DismissMessageBox, 0);
+    EndMenu();
 }
 
 } // namespace toolkit::win32::sys
