@@ -103,8 +103,14 @@ public:
             CursorNow(owner_, box_);
         if ((what & ChangeSurface) && image_.dc)
             Clear(); // a new colour, or Cls: the drawing starts again from the colour alone
-        if (what & (ChangeLook | ChangeSurface))
-            sys::Invalidate(window_);
+        if (what & (ChangeLook | ChangeSurface)) {
+            // A box that shows only its colour (the preview swatch, on every move of a pick) takes it at
+            // once, without the round trips of a paint.
+            if (!image_.dc && !box_.Picture.Get() && light_.empty())
+                sys::FillWindow(window_, box_.BackColor);
+            else
+                sys::Invalidate(window_);
+        }
         RethrowPending();
     }
     sys::Image* Image()

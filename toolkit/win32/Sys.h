@@ -96,6 +96,9 @@ void Show(Handle window, bool show);
 // Shows a top-level window and gives it the focus.
 void ShowActive(Handle window);
 void Invalidate(Handle window, const Box* part = nullptr);
+// A window's whole client area in one colour, at once and without a paint: what the paint of a window
+// that shows only its colour would draw.
+void FillWindow(Handle window, Colour colour);
 void SetTitle(Handle window, const std::string& text);
 // An edit's text, set without reporting it as the user's.
 void SetEditText(Handle edit, const std::string& text);

@@ -5,6 +5,8 @@
 #include "toolkit/win32/ResourceIds.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace toolkit::win32::sys {
 
@@ -47,11 +49,10 @@ public:
             return;
         BITMAP info{};
         GetObjectA(bitmap, sizeof info, &info);
-        HDC source = CreateCompatibleDC(dc_);
+        static HDC source = CreateCompatibleDC(nullptr); // kept: a skin is drawn at every paint
         HGDIOBJ old = SelectObject(source, bitmap);
         BitBlt(dc_, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
         SelectObject(source, old);
-        DeleteDC(source);
     }
 
     void Line(int x1, int y1, int x2, int y2, Colour colour, int width) override
@@ -70,27 +71,83 @@ private:
 
 } // namespace
 
+namespace {
+// The off-screen copy that paints draw into, kept from one paint to the next and grown to the largest
+// window painted.
+struct PaintBuffer {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ original = nullptr;
+    int w = 0, h = 0;
+    bool busy = false;
+};
+
+bool Fit(PaintBuffer& b, HDC like, int w, int h)
+{
+    if (b.dc && w <= b.w && h <= b.h)
+        return true;
+    w = std::max(w, b.w);
+    h = std::max(h, b.h);
+    HBITMAP bitmap = CreateCompatibleBitmap(like, w, h);
+    if (!bitmap)
+        return false;
+    if (!b.dc) {
+        b.dc = CreateCompatibleDC(like);
+        if (!b.dc) {
+            DeleteObject(bitmap);
+            return false;
+        }
+        b.original = SelectObject(b.dc, bitmap);
+    } else {
+        SelectObject(b.dc, bitmap);
+        DeleteObject(b.bitmap);
+    }
+    b.bitmap = bitmap;
+    b.w = w;
+    b.h = h;
+    return true;
+}
+} // namespace
+
 void Paint(HWND hwnd, Client* client)
 {
+    static PaintBuffer kept;
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client_rect;
     GetClientRect(hwnd, &client_rect);
     const int w = client_rect.right, h = client_rect.bottom;
-    if (w > 0 && h > 0) {
+    // A paint inside another's (a box the program shows from a paint) draws into a buffer of its own.
+    PaintBuffer own;
+    PaintBuffer& buffer = kept.busy ? own : kept;
+    if (w > 0 && h > 0 && Fit(buffer, dc, w, h)) {
         // Drawn whole off the screen, then shown at once: no flicker of the background under the skin.
-        HDC memory = CreateCompatibleDC(dc);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        MemoryPainter painter(memory);
+        buffer.busy = true;
+        MemoryPainter painter(buffer.dc);
         Guarded([&] { client->OnPaint(painter); });
         BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-               ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
+               ps.rcPaint.bottom - ps.rcPaint.top, buffer.dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+        buffer.busy = false;
+    }
+    if (&buffer == &own && own.dc) {
+        SelectObject(own.dc, own.original);
+        DeleteObject(own.bitmap);
+        DeleteDC(own.dc);
     }
     EndPaint(hwnd, &ps);
+}
+
+void FillWindow(Handle window, Colour colour)
+{
+    HWND hwnd = W(window);
+    if (!IsWindowVisible(hwnd))
+        return; // its first paint fills it
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HDC dc = GetDC(hwnd);
+    SetDCBrushColor(dc, colour);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    ReleaseDC(hwnd, dc);
 }
 
 Handle ScreenContext() { return GetDC(nullptr); }
@@ -107,14 +164,17 @@ bool Stretch(Handle dest, int xd, int yd, int wd, int hd, Handle source, int xs,
 
 void Line(Handle dc, int x1, int y1, int x2, int y2, Colour pen, int width, int drawMode)
 {
-    HPEN p = CreatePen(PS_SOLID, width, pen);
+    // The few pens the program draws with are made once and kept.
+    static std::map<std::pair<Colour, int>, HPEN> pens;
+    HPEN& p = pens[{pen, width}];
+    if (!p)
+        p = CreatePen(PS_SOLID, width, pen);
     HGDIOBJ old = SelectObject(D(dc), p);
     const int oldMode = SetROP2(D(dc), drawMode);
     MoveToEx(D(dc), x1, y1, nullptr);
     LineTo(D(dc), x2, y2);
     SetROP2(D(dc), oldMode);
     SelectObject(D(dc), old);
-    DeleteObject(p);
 }
 
 namespace {
@@ -138,20 +198,36 @@ try {
 }
 } // namespace
 
-std::vector<Box> Monitors()
-{
-    std::vector<Box> boxes;
-    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&boxes));
-    if (boxes.empty())
-        boxes.push_back(Box{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
-    return boxes;
-}
+namespace {
+// The monitors and the extent of them all, asked of the system once and kept until the displays change
+// (ForgetDisplays): every move and tick wants them, and each question is a round trip to the system.
+struct Displays {
+    bool known = false;
+    std::vector<Box> monitors; // the primary first
+    Box all;
+};
 
-Box VirtualScreen()
+Displays& Known()
 {
-    return Box{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-               GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    static Displays displays;
+    if (!displays.known) {
+        displays.monitors.clear();
+        EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&displays.monitors));
+        if (displays.monitors.empty())
+            displays.monitors.push_back(Box{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+        displays.all = Box{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                           GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        displays.known = true;
+    }
+    return displays;
 }
+} // namespace
+
+void ForgetDisplays() { Known().known = false; }
+
+std::vector<Box> Monitors() { return Known().monitors; }
+
+Box VirtualScreen() { return Known().all; }
 
 bool ReadScreen(int x, int y, int w, int h, std::uint32_t* out)
 {

@@ -80,6 +80,8 @@ inline WindowState* StateOf(HWND hwnd)
 HBITMAP PictureBitmap(const std::string& name);
 // A window's WM_PAINT: the client paints off the screen, and the result is shown at once.
 void Paint(HWND hwnd, Client* client);
+// The displays changed: the monitors and their extent are asked of the system again when next wanted.
+void ForgetDisplays();
 // A window class of the program's, all of whose windows go to the one window procedure.
 void Register(const char* name, UINT style);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace toolkit::win32::sys {
 
@@ -26,6 +27,13 @@ int HeldButtons(WPARAM keys)
 {
     return ((keys & MK_LBUTTON) ? 1 : 0) | ((keys & MK_RBUTTON) ? 2 : 0) | ((keys & MK_MBUTTON) ? 4 : 0);
 }
+
+// The pointer where the mouse message being handled put it: what the program asks for while it handles
+// one is the message's own point, with no round trip to the system.
+struct EventPointer {
+    bool known = false;
+    POINT at{};
+} eventPointer;
 
 bool MouseMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Client* client)
 {
@@ -71,7 +79,9 @@ bool MouseMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Client*
     ClientToScreen(hwnd, &p);
     m.screenX = p.x;
     m.screenY = p.y;
+    const EventPointer outer = std::exchange(eventPointer, EventPointer{true, p});
     Guarded([&] { client->OnMouse(m); });
+    eventPointer = outer;
     return true;
 }
 
@@ -106,6 +116,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_ERASEBKGND:
         return 1; // the paint covers it all
+    case WM_DISPLAYCHANGE:
+        ForgetDisplays();
+        break;
     case WM_CAPTURECHANGED:
         Guarded([&] { client->OnCaptureLost(); });
         return 0;
@@ -421,6 +434,11 @@ void StopTimer(Handle window, unsigned id) { KillTimer(W(window), id); }
 
 bool CursorPosition(int& x, int& y)
 {
+    if (eventPointer.known) {
+        x = eventPointer.at.x;
+        y = eventPointer.at.y;
+        return true;
+    }
     POINT p;
     if (!GetCursorPos(&p))
         return false;
@@ -429,7 +447,13 @@ bool CursorPosition(int& x, int& y)
     return true;
 }
 
-bool SetCursorPosition(int x, int y) { return SetCursorPos(x, y) != 0; }
+bool SetCursorPosition(int x, int y)
+{
+    if (!SetCursorPos(x, y))
+        return false;
+    eventPointer.at = POINT{x, y}; // asked for again within the same message, it is where it was put
+    return true;
+}
 
 bool SetWindowPlace(Handle window, std::intptr_t insertAfter, int x, int y, int cx, int cy, unsigned flags)
 {
