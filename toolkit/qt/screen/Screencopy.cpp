@@ -603,8 +603,7 @@ bool Screencopy::Read(int x, int y, int w, int h, COLORREF* out)
         Drop(); // its frame, if it brought one, is the newest now
     const Output* o = OutputAt(x + w / 2, y + h / 2);
     if (!o) {
-        why_ = "no output of the Wayland compositor shows the point (" + std::to_string(x + w / 2) + ", " +
-               std::to_string(y + h / 2) + ")";
+        why_ = "no output of the Wayland compositor shows that point";
         return false;
     }
     const Rect want = Intersect(Rect{x, y, w, h}, o->Logical());

@@ -1,0 +1,61 @@
+// The program on weston, where nothing can read the screen: its XWayland gives out no pixels and
+// the compositor offers no interface that would. Weston headless has no seat, and XTest there ends
+// its XWayland, so the clicks are events sent to the window; setting the clipboard there ends weston
+// itself, so it is only read.
+#include "Session.h"
+
+#include "../x11/Points.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+using namespace wayland;
+namespace at = xtest::at;
+
+namespace {
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST(Weston, NothingCanBeReadTheProgramSaysWhyOnceCopiesNothingAndEndsNormally)
+{
+    Compositor desktop(Compositor::Kind::Weston);
+    Program program(desktop);
+    const std::string id = program.WindowId();
+    // The window as XWayland holds it: an X window's own pixels can be read, the screen's cannot.
+    const auto shown = [&] { return desktop.Sh("import -window " + id + " rgb:-"); };
+    const auto click = [&](at::Pt p) {
+        desktop.Sh(std::string(SWATCHLY_WAYLAND_TOOLS) + "/xclick " + id + " " + std::to_string(p.x) + " " +
+                   std::to_string(p.y));
+    };
+    Pause(700); // some ticks of the refresh, each failing to read
+    const std::string before = shown();
+    ASSERT_FALSE(before.empty());
+    // The clicks arrive: the display mode changes what the fields show.
+    click(at::ModeGlyph);
+    EXPECT_TRUE(xtest::WaitFor([&] { return shown() != before; })) << "the click on the mode glyph did not arrive";
+    click(at::CopyGlyph);
+    Pause(300);
+    int status = 0;
+    const std::string copied = desktop.Sh("timeout 5 xclip -o -selection clipboard 2>/dev/null", &status);
+    EXPECT_EQ(copied, "") << "copied a colour that was never read";
+    EXPECT_NE(status, 0);
+    click(at::ModeGlyph);
+    Pause(500);
+    const std::string err = program.Stderr();
+    EXPECT_EQ(Count(err, "cannot read the screen's pixels"), 1) << err;
+    EXPECT_EQ(Count(err, "\n"), 1) << err;
+    // A normal end: the exit glyph.
+    click(at::ExitGlyph);
+    EXPECT_EQ(program.WaitExit(5000), 0) << program.Stderr();
+}
