@@ -68,6 +68,7 @@ public:
     // Runs a sway command (sway only).
     void Command(const std::string& command) const;
     const std::string& Log() const { return log_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     void RunAsUser(const std::vector<std::string>& argv, bool wait, pid_t* pid) const;
@@ -120,6 +121,7 @@ public:
     int WaitExit(int milliseconds = 5000);
     std::string Stderr() const;
     const std::string& WindowId() const { return window_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     const Compositor& desktop_;

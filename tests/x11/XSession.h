@@ -46,6 +46,7 @@ public:
     const std::string& Display() const { return display_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
