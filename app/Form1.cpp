@@ -167,6 +167,7 @@ void Form1::Form_Load()
     Reg = std::make_unique<CRegistry>();
     LoadSettings();
     Image1[0].ToolTipText = Dmode != 0 ? "RGB Mode" : "HEX Mode";
+    Unread = !ScreenReadable(); // a screen that cannot be read at all shows so from the start
     DoVal();
     ZoomTime.Enabled = Zoom;
     SizeBox();

@@ -42,6 +42,10 @@ public:
     std::int32_t SavedTop = 0;
     POINT CursorPt{0, 0};
     COLORREF PixelColor = 0;
+    // The value at CursorPt could not be read (the screen refused, or no monitor shows the point): the
+    // readout shows a mark instead of digits, PixelColor, the swatches and the zoom view keep the last
+    // colour read, and nothing is copied.
+    bool Unread = false;
     toolkit::Boolean Dmode = 0;
     std::string ClipText;
     toolkit::Boolean Zoom = 0;
@@ -79,8 +83,10 @@ public:
     void ClearRecent();
     void KeepColor(); // the current colour into RecentColors, when it was read
 
-    // Zoom view (zoom/).
-    void Blito();
+    // Zoom view (zoom/). Blito is false when the square could not be read, the view left as it was;
+    // Sample reads CursorPt into the view (when shown) and PixelColor, or sets Unread and keeps both.
+    bool Blito();
+    bool Sample();
     void ZoomBut_Click(int Index);
     void ZoomTime_Timer();
 

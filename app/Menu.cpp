@@ -21,7 +21,8 @@ std::vector<MenuItem> CopyItems(Form1& form, COLORREF colour)
 }
 } // namespace
 
-bool Form1::ColorRead() const { return PixelColor != CLR_INVALID; }
+// Unread: the point could not be read, and PixelColor is an older colour.
+bool Form1::ColorRead() const { return !Unread && PixelColor != CLR_INVALID; }
 
 void Form1::KeepColor()
 {
@@ -109,6 +110,7 @@ void Form1::CopyColor(const std::string& Text, COLORREF Color)
 void Form1::RecallColor(COLORREF Color)
 {
     PixelColor = Color;
+    Unread = false; // a colour read before
     Recalled = True;
     DoVal();
     Picture2.BackColor = PixelColor;

@@ -29,11 +29,9 @@ void Form1::Picture2_MouseMove(std::int16_t, std::int16_t, float, float)
     GetCursorPos(&CursorPt);
     PickMoved = true;
     Recalled = 0; // the screen speaks again
-    if (Zoom == True)
-        Blito();
-    PixelColor = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
+    if (Sample())
+        Picture2.BackColor = PixelColor;
     DoVal();
-    Picture2.BackColor = PixelColor;
     // Beside the pointer, 20 pixels right of and below it at a scale of 1: 300 twips, a gap that grows
     // with the window. Where that would run off the pointer's monitor, the window goes to the other
     // side of the pointer in that direction: still in sight, and still clear of the picked point.
@@ -59,7 +57,8 @@ void Form1::Picture2_MouseUp(std::int16_t Button, std::int16_t, float, float)
     Picking = 0;
     Left = SavedLeft;
     Top = static_cast<float>(SavedTop);
-    Shape2.FillColor = PixelColor;
+    if (!Unread)
+        Shape2.FillColor = PixelColor; // a pick that ends where nothing could be read keeps the last one
     ZoomTime.Enabled = Zoom;
     Picture2.MousePointer = vbCustom;
     ReleaseKeyboard(*this);

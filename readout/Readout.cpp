@@ -6,8 +6,7 @@
 using namespace toolkit;
 
 namespace {
-// The platform's Long arithmetic: signed, dividing towards zero. Blue is not masked, so a failed read
-// (all bits set) shows as 255 0 0.
+// The platform's Long arithmetic: signed, dividing towards zero; blue is not masked.
 struct Components {
     std::int32_t red, green, blue;
 };
@@ -25,12 +24,28 @@ char* Hex2(char* out, std::int32_t value)
     *out++ = digits[value & 0xF];
     return out;
 }
+// What the fields show while the value could not be read.
+constexpr const char* UnreadComponent = "--";
+constexpr const char* UnreadCode = "#------";
 } // namespace
 
 // Every tick and every move of a pick comes through here: the texts are written into one buffer, and a
 // field is told only when its text changed (the properties compare).
 void Form1::DoVal()
 {
+    // Not digits: a number here would be a colour that was never read. All bits set is what a failed
+    // read returns, never a colour.
+    if (Unread || PixelColor == CLR_INVALID) {
+        if (Dmode != 0) {
+            tR.Text = std::string(UnreadCode);
+        } else {
+            tR.Text = std::string(UnreadComponent);
+            tG.Text = std::string(UnreadComponent);
+            tB.Text = std::string(UnreadComponent);
+        }
+        ClipText.clear();
+        return;
+    }
     const Components c = Split(PixelColor);
     if (Dmode != 0) {
         char code[7] = {'#'};

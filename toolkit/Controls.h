@@ -306,6 +306,9 @@ float ScreenLeft();
 float ScreenTop();
 // Whether any monitor shows some part of this rectangle (twips).
 bool OnSomeScreen(float left, float top, float width, float height);
+// False while the screen cannot be read: from a start whose probe read nothing, or a read that failed,
+// until a later event's reads all succeed.
+bool ScreenReadable();
 // A monitor's rectangle, in twips.
 struct MonitorArea {
     float Left = 0, Top = 0, Width = 0, Height = 0;

@@ -2,15 +2,36 @@
 
 using namespace toolkit;
 
-void Form1::Blito()
+bool Form1::Blito()
 {
     // The whole view, 58 pixels across at a scale of 1 and more as the window scales: the same screen
     // square, larger.
     const int side = 2 * ZFact + 1;
     const int w = static_cast<int>(picEnlarge.ScaleWidth()), h = static_cast<int>(picEnlarge.ScaleHeight());
-    StretchBlt(picEnlarge.hDC(), 0, 0, w, h, ScreenDC, CursorPt.x - ZFact, CursorPt.y - ZFact, side, side, SRCCOPY);
+    // Drawn again over a view that kept its last square, the cross would merge into itself.
+    if (!StretchBlt(picEnlarge.hDC(), 0, 0, w, h, ScreenDC, CursorPt.x - ZFact, CursorPt.y - ZFact, side, side,
+                    SRCCOPY))
+        return false;
     picEnlarge.Line(0, 0, static_cast<float>(w), static_cast<float>(h));
     picEnlarge.Line(static_cast<float>(w), 0, 0, static_cast<float>(h));
+    return true;
+}
+
+// A read that fails is no colour: whatever could not be read leaves the last values as they were.
+bool Form1::Sample()
+{
+    if (Zoom == True && !Blito()) {
+        Unread = true;
+        return false;
+    }
+    const COLORREF pixel = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
+    if (pixel == CLR_INVALID) {
+        Unread = true;
+        return false;
+    }
+    PixelColor = pixel;
+    Unread = false;
+    return true;
 }
 
 void Form1::ZoomBut_Click(int Index)
@@ -31,14 +52,15 @@ void Form1::ZoomTime_Timer()
 {
     ScreenDC = GetDC(nullptr);
     // A tick runs only with the view shown; a nudge reads the point through here with it hidden too.
-    if (Zoom == True)
-        Blito();
     // A recalled colour stays until the user reads the screen again; the view still shows the point.
     if (Recalled == 0) {
-        PixelColor = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
+        if (Sample()) {
+            Picture2.BackColor = PixelColor;
+            Shape2.FillColor = PixelColor;
+        }
         DoVal();
-        Picture2.BackColor = PixelColor;
-        Shape2.FillColor = PixelColor;
+    } else if (Zoom == True) {
+        Blito();
     }
     ReleaseDC(nullptr, ScreenDC);
     ScreenDC = nullptr;

@@ -35,8 +35,6 @@ INSTANTIATE_TEST_SUITE_P(Colours, DoValTable,
                                            ReadoutCase{0, "0", "0", "0", "#000000"},
                                            ReadoutCase{RGB(10, 10, 10), "10", "10", "10", "#0A0A0A"},
                                            ReadoutCase{RGB(255, 0, 10), "255", "0", "10", "#FF000A"},
-                                           // A failed read: the divisions truncate towards zero.
-                                           ReadoutCase{CLR_INVALID, "255", "0", "0", "#FF0000"},
                                            // Blue unmasked: what lies above it shows in the decimal
                                            // form, as a Long, and never in the code.
                                            ReadoutCase{0x01FF8040u, "64", "128", "511", "#4080FF"},

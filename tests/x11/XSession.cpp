@@ -32,8 +32,11 @@ XServer* current = nullptr;
 
 void Connect()
 {
-    if (connection)
+    if (connection && connectedTo == Server().Display())
         return;
+    // A test that started a server of its own paints and reads that one, not the one used before.
+    if (connection)
+        xcb_disconnect(connection);
     connectedTo = Server().Display();
     connection = xcb_connect(connectedTo.c_str(), nullptr);
     if (xcb_connection_has_error(connection))

@@ -389,3 +389,76 @@ TEST(Pick, AWindowUncoveredDuringThePickShowsWhatTheMovesPainted)
     ButtonUp();
     EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
 }
+
+namespace {
+// The value fields of a window in decimal mode, each as its pixels: red, green, blue.
+std::vector<std::vector<Rgb>> Fields(const Geometry& window)
+{
+    std::vector<std::vector<Rgb>> fields;
+    for (int left : {5, 25, 45})
+        fields.push_back(ReadScreen(window.x + left, window.y + 53, 20, 11));
+    return fields;
+}
+
+int CountOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST(PickUnread, APointTheShrunkScreenNoLongerHoldsKeepsItsValuesShowsTheMarkAndCopiesNothing)
+{
+    // A screen that xrandr can shrink, as switching off the monitor on its right does.
+    XServer nested({{1024, 768}});
+    Scene scene({0x00, 0x00, 0x00});
+    const int x = 900, y = 700;
+    const Rgb colour{0x11, 0x22, 0x33};
+    scene.Paint(x - 15, y - 15, 31, 31, colour);
+    scene.Paint(x, y - 3, {0xEE, 0x01, 0x02}); // so the view is not one colour
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    ASSERT_TRUE(PickAt(app, x, y));
+    ASSERT_EQ(CopyUntil(app, "17 34 51"), "17 34 51");
+    const std::vector<Rgb> view = ExpectedView(scene, x, y, 10);
+    ASSERT_TRUE(ViewShows(rest.x, rest.y, view));
+    const std::vector<std::vector<Rgb>> digits = Fields(rest);
+
+    Sh("xrandr -s 800x600 2>/dev/null");
+    ASSERT_EQ(Sh("xdpyinfo | awk '/dimensions:/ {print $2}'"), "800x600\n");
+    // Ticks go on; each cause is said once however many of them fail.
+    const std::string line = "cannot read the screen's pixels";
+    ASSERT_TRUE(WaitFor([&] { return CountOf(app.Stderr(), line) > 0; })) << app.Stderr();
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<std::vector<Rgb>> f = Fields(rest);
+        return f[0] == f[1] && f[1] == f[2] && f[0] != digits[0];
+    })) << "the fields show no mark";
+    usleep(1000 * 1000); // five ticks
+    const std::string said = app.Stderr();
+    EXPECT_EQ(CountOf(said, line), CountOf(said, "no monitor") + CountOf(said, "X server")) << said;
+    EXPECT_LE(CountOf(said, "no monitor"), 1) << said;
+    EXPECT_LE(CountOf(said, "X server"), 1) << said;
+    EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, at::Preview, colour), colour);
+    EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, at::CurrentSwatch, colour), colour);
+    EXPECT_TRUE(ViewShows(rest.x, rest.y, view));
+
+    // Nothing is copied: another client's text stays on the clipboard, by the glyph and by a click
+    // on the background in hexadecimal mode.
+    Sh("printf kept | xclip -selection clipboard -i >/dev/null 2>&1");
+    ASSERT_EQ(Clipboard(), "kept");
+    app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    app.ClickAt(at::Background.x, at::Background.y);
+    app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+    usleep(300 * 1000);
+    EXPECT_EQ(Clipboard(), "kept");
+    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+
+    // The monitor back on: the point is read again at the next tick.
+    Sh("xrandr -s 1024x768 2>/dev/null");
+    scene.Paint(x - 15, y - 15, 31, 31, {0x44, 0x55, 0x66});
+    EXPECT_EQ(CopyUntil(app, "68 85 102"), "68 85 102");
+    EXPECT_TRUE(Fields(rest)[0] != Fields(rest)[1]); // digits again
+}

@@ -47,6 +47,16 @@ public:
     };
     // The monitors' rectangles, the primary first; one screen unless a backend knows better.
     virtual std::vector<Rect> Monitors() { return {Rect{0, 0, Width(), Height()}}; }
+    // Whether some monitor shows this pixel: one that none shows is not read (the user cannot see it).
+    virtual bool OnMonitor(int x, int y)
+    {
+        for (const Rect& m : Monitors())
+            if (x >= m.x && y >= m.y && x < m.x + m.width && y < m.y + m.height)
+                return true;
+        return false;
+    }
+    // Why the last Read failed: a few words for stderr, the same for the same cause.
+    virtual std::string Why() { return "the screen gave no pixels"; }
 };
 
 ScreenSource& Screen();
@@ -101,4 +111,6 @@ int EndSession(Form& form, std::int16_t mode);
 namespace toolkit::testing {
 // Lets one test process start the program many times.
 void ResetDispatch();
+// Forgets the failed reads said so far, as a new run would.
+void ResetReadFailures();
 } // namespace toolkit::testing

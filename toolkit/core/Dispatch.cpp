@@ -1,4 +1,5 @@
 #include "toolkit/core/Backend.h"
+#include "toolkit/core/Gdi.h"
 
 #include <exception>
 #include <iostream>
@@ -64,6 +65,7 @@ void Dispatch(const std::function<void()>& handler)
     }
     if (--depth > 0)
         return;
+    gdi::SettleReads();
     // The handler ran out without meeting an end that a nested event asked for: it is ended here.
     if (pending)
         Finish(std::exchange(pending, nullptr));

@@ -3,6 +3,8 @@
 
 #include "toolkit/Controls.h"
 
+#include <string>
+
 namespace toolkit::gdi {
 
 // The device context of a picture box's drawing, and its end with the box.
@@ -24,6 +26,19 @@ bool IsScreenContext(HDC dc);
 bool DropScreenContext(HDC dc);
 // Counts one read of the screen, however large.
 void CountScreenRead();
+
+// A read of the screen failed, for this reason (a few words, the same each time for the same cause,
+// with no coordinates in it). Each reason is said once on stderr, until the reads recover: an event
+// whose reads of the screen all succeeded ends the failure, and a later one is said again.
+void ReadFailed(const std::string& why);
+void ReadSucceeded();
+// At the end of every event: settles whether its reads recovered.
+void SettleReads();
+// True from a failed read until an event whose reads all succeeded.
+bool ReadsFailing();
+// Reads the pixel in the middle of the primary monitor: at start, whether the screen can be read at
+// all. A failure is said and leaves the reads failing.
+void ProbeScreen();
 
 // Figures for tests and benchmarks: screen contexts held, and reads of the screen.
 int LiveScreenContexts();

@@ -1,6 +1,7 @@
 #include "toolkit/headless/Headless.h"
 
 #include "toolkit/core/Backend.h"
+#include "toolkit/core/Gdi.h"
 
 #include <cmath>
 #include <utility>
@@ -29,11 +30,14 @@ public:
     bool Read(int x, int y, int w, int h, COLORREF* out) override
     {
         ++screen.reads;
+        if (screen.unreadable)
+            return false;
         for (int row = 0; row < h; ++row)
             for (int col = 0; col < w; ++col)
                 *out++ = screen.At(x + col, y + row);
         return true;
     }
+    std::string Why() override { return screen.why; }
     POINT Pointer() override { return screen.pointer; }
     bool MovePointer(int x, int y) override
     {
@@ -115,6 +119,7 @@ void Reset(int width, int height)
     duringMessage = nullptr;
     backend::SetWindowScale(1);
     testing::ResetDispatch();
+    testing::ResetReadFailures();
 }
 
 POINT ScreenOrigin(const Form& form, const Control& control)
@@ -154,6 +159,7 @@ Control* HitTest(Form& form, int x, int y)
 void Start(Form& form)
 {
     started = &form;
+    gdi::ProbeScreen();
     Dispatch(form.Load);
     if (!Ending()) {
         form.Visible = True;

@@ -22,6 +22,9 @@ struct ScriptedScreen {
         int x, y, width, height;
     };
     std::vector<Monitor> monitors; // the primary first; none: one monitor, the whole screen
+    // While set, every read fails, as a screen that refuses to be read does, for this reason.
+    bool unreadable = false;
+    std::string why = "the scripted screen refuses";
 
     void Fill(COLORREF colour);
     void Set(int x, int y, COLORREF colour);

@@ -35,28 +35,43 @@ COLORREF Apply(COLORREF dest, COLORREF pen, int drawMode)
     }
 }
 
-// Reads the part of a rectangle that lies on the screen into the context's cache.
-void ReadScreen(HDC dc, int x, int y, int w, int h)
+constexpr const char* OffEveryMonitor = "the point lies on no monitor";
+
+bool OnMonitor(backend::ScreenSource& screen, long long x, long long y)
+{
+    return x >= 0 && y >= 0 && x < screen.Width() && y < screen.Height() &&
+           screen.OnMonitor(static_cast<int>(x), static_cast<int>(y));
+}
+
+// Reads the part of a rectangle that lies on the screen into the context's cache; false, said, when
+// it could not be read. The rectangle is the screen around its middle: one whose middle no monitor
+// shows is not read, as that pixel itself would not be.
+bool ReadScreen(HDC dc, int x, int y, int w, int h)
 {
     backend::ScreenSource& screen = backend::Screen();
-    // In 64 bits: a rectangle far off the screen must not wrap round onto it.
+    dc->cacheSerial = EventSerial();
+    dc->cached = false;
+    if (!OnMonitor(screen, static_cast<long long>(x) + w / 2, static_cast<long long>(y) + h / 2)) {
+        ReadFailed(OffEveryMonitor);
+        return false;
+    }
+    // In 64 bits: a rectangle far larger than the screen must not wrap round.
     const long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
     const long long x1 = std::min<long long>(static_cast<long long>(x) + w, screen.Width());
     const long long y1 = std::min<long long>(static_cast<long long>(y) + h, screen.Height());
-    dc->cacheSerial = EventSerial();
-    dc->cached = false;
-    if (x0 >= x1 || y0 >= y1) {
-        dc->cache.clear();
-        return;
-    }
     dc->cacheX = static_cast<int>(x0);
     dc->cacheY = static_cast<int>(y0);
     dc->cacheW = static_cast<int>(x1 - x0);
     dc->cacheH = static_cast<int>(y1 - y0);
     dc->cache.resize(static_cast<std::size_t>(dc->cacheW) * dc->cacheH);
     CountScreenRead();
-    // GetPixel answers off-screen points itself, and reads for itself what could not be read here.
     dc->cached = screen.Read(dc->cacheX, dc->cacheY, dc->cacheW, dc->cacheH, dc->cache.data());
+    if (!dc->cached) {
+        ReadFailed(screen.Why());
+        return false;
+    }
+    ReadSucceeded();
+    return true;
 }
 
 // floor(i * source / target) for i = first, first + 1, ...: the source pixel a nearest-pixel stretch
@@ -236,14 +251,21 @@ COLORREF GetPixel(HDC hdc, int x, int y)
 {
     if (gdi::IsScreen(hdc)) {
         backend::ScreenSource& screen = backend::Screen();
-        if (x < 0 || y < 0 || x >= screen.Width() || y >= screen.Height())
+        if (!gdi::OnMonitor(screen, x, y)) {
+            gdi::ReadFailed(gdi::OffEveryMonitor);
             return CLR_INVALID;
+        }
         if (hdc->cached && hdc->cacheSerial == EventSerial() && x >= hdc->cacheX && y >= hdc->cacheY &&
             x < hdc->cacheX + hdc->cacheW && y < hdc->cacheY + hdc->cacheH)
             return hdc->cache[static_cast<std::size_t>(y - hdc->cacheY) * hdc->cacheW + (x - hdc->cacheX)];
         COLORREF value = 0;
         gdi::CountScreenRead();
-        return screen.Read(x, y, 1, 1, &value) ? value : CLR_INVALID;
+        if (!screen.Read(x, y, 1, 1, &value)) {
+            gdi::ReadFailed(screen.Why());
+            return CLR_INVALID;
+        }
+        gdi::ReadSucceeded();
+        return value;
     }
     if (hdc && hdc->kind == ToolkitDeviceContext::Kind::Surface) {
         const Surface& s = hdc->box->Drawing();
@@ -262,7 +284,9 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
         return 0;
     std::vector<COLORREF> square;
     if (gdi::IsScreen(hdcSrc)) {
-        gdi::ReadScreen(hdcSrc, xSrc, ySrc, wSrc, hSrc);
+        // A square that could not be read leaves the drawing as it was.
+        if (!gdi::ReadScreen(hdcSrc, xSrc, ySrc, wSrc, hSrc))
+            return 0;
         gdi::StretchScreen(hdcSrc, xSrc, ySrc, wSrc, hSrc, hdcDest->box->MutableDrawing(), xDest, yDest, wDest, hDest);
     } else if (hdcSrc && hdcSrc->kind == ToolkitDeviceContext::Kind::Surface) {
         square.resize(static_cast<std::size_t>(wSrc) * hSrc);

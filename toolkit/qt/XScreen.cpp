@@ -164,6 +164,20 @@ std::vector<XScreen::Rect> XScreen::Monitors()
     return rects;
 }
 
+// Asked on every read, so asked of Qt's screens as they are, with nothing allocated.
+bool XScreen::OnMonitor(int x, int y)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return x >= 0 && y >= 0 && x < width_ && y < height_;
+    for (const QScreen* s : screens)
+        if (s->geometry().contains(x, y))
+            return true;
+    return false;
+}
+
+std::string XScreen::Why() { return pixels_ ? pixels_->Why() : "there is no connection to the X server"; }
+
 XScreen& TheScreen()
 {
     static XScreen screen;

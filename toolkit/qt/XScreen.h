@@ -30,6 +30,8 @@ public:
     void SetEventPointer(std::optional<POINT> pointer) { eventPointer_ = pointer; }
     bool MovePointer(int x, int y) override;
     std::vector<Rect> Monitors() override;
+    bool OnMonitor(int x, int y) override;
+    std::string Why() override;
     // The screen's size again, after a change of the monitors.
     void Refresh();
     bool Connected() const { return connection_ != nullptr; }

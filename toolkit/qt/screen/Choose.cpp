@@ -1,5 +1,6 @@
 #include "toolkit/qt/screen/Choose.h"
 
+#include "toolkit/core/Gdi.h"
 #include "toolkit/qt/XScreen.h"
 #include "toolkit/qt/screen/KWin.h"
 #include "toolkit/qt/screen/Portal.h"
@@ -7,7 +8,6 @@
 #include "toolkit/qt/screen/XSource.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -46,8 +46,8 @@ bool ChoosePixelSource()
             why = std::string(source->Name()) + ": " + source->Why();
         }
     }
-    std::cerr << "swatchly: cannot read the screen's pixels (" << why
-              << "); the readout will show that nothing was read.\n";
+    // Said once, as every failed read is; the window starts showing that nothing was read.
+    gdi::ReadFailed(why);
     return false;
 }
 
