@@ -1,6 +1,9 @@
 #include "toolkit/qt/Form.h"
 
+#include "toolkit/core/Attach.h"
 #include "toolkit/core/Backend.h"
+#include "toolkit/core/Decoration.h"
+#include "toolkit/core/TimerPeer.h"
 #include "toolkit/qt/HeldPaint.h"
 #include "toolkit/qt/Picture.h"
 #include "toolkit/qt/Resources.h"
@@ -28,24 +31,16 @@ std::map<Form*, FormPeer*>& FormPeers()
 
 using backend::Px;
 
-class TimerPeer final : public Peer {
+class TimerPeer final : public TimerPeerBase {
 public:
-    explicit TimerPeer(Timer& timer) : timer_(timer)
+    explicit TimerPeer(Timer& timer) : TimerPeerBase(timer)
     {
-        QObject::connect(&qtimer_, &QTimer::timeout, [this] { Dispatch(timer_.Tick); });
-    }
-    void Changed(Control&, unsigned) override
-    {
-        if (timer_.Enabled != False && timer_.Interval > 0) {
-            if (!qtimer_.isActive() || qtimer_.interval() != timer_.Interval)
-                qtimer_.start(timer_.Interval);
-        } else {
-            qtimer_.stop();
-        }
+        QObject::connect(&qtimer_, &QTimer::timeout, [this] { Dispatch(Owner().Tick); });
     }
 
 private:
-    Timer& timer_;
+    void Start(unsigned milliseconds) override { qtimer_.start(static_cast<int>(milliseconds)); }
+    void Stop() override { qtimer_.stop(); }
     QTimer qtimer_;
 };
 
@@ -57,6 +52,50 @@ public:
 
 private:
     QWidget* form_;
+};
+class QtDecorationPainter final : public DecorationPainter {
+public:
+    explicit QtDecorationPainter(QPainter& p) : p_(p) {}
+    void Fill(const PixelRect& r, COLORREF colour) override { p_.fillRect(r.x, r.y, r.w, r.h, ColourOf(colour)); }
+    void Line(int x1, int y1, int x2, int y2, COLORREF colour, int width) override
+    {
+        p_.setPen(QPen(ColourOf(colour), width));
+        p_.drawLine(x1, y1, x2, y2);
+    }
+
+private:
+    QPainter& p_;
+};
+
+// What the window makes for each kind of control; a control inside another goes into its widget.
+class QtPeerMaker final : public PeerMaker {
+public:
+    explicit QtPeerMaker(QWidget* form) : form_(form) {}
+    std::unique_ptr<Peer> MakePicture(PictureBox& box) override
+    {
+        auto picture = std::make_unique<PicturePeer>(box, ParentOf(box));
+        widgets_[&box] = picture->Widget();
+        return picture;
+    }
+    std::unique_ptr<Peer> MakeText(TextBox& box) override
+    {
+        auto text = MakeTextPeer(box, ParentOf(box));
+        widgets_[&box] = text->Widget();
+        return text;
+    }
+    std::unique_ptr<Peer> MakeLight(Control& c) override
+    {
+        QWidget* w = new PointerWidget(c, ParentOf(c));
+        widgets_[&c] = w;
+        return std::make_unique<WidgetPeer>(c, w);
+    }
+    std::unique_ptr<Peer> MakeGraphic(Control&) override { return std::make_unique<GraphicPeer>(form_); }
+    std::unique_ptr<Peer> MakeTimer(Timer& timer) override { return std::make_unique<TimerPeer>(timer); }
+
+private:
+    QWidget* ParentOf(const Control& c) const { return c.Container ? widgets_.at(c.Container) : form_; }
+    QWidget* form_;
+    std::map<Control*, QWidget*> widgets_;
 };
 } // namespace
 
@@ -72,32 +111,10 @@ void FormWidget::paintEvent(QPaintEvent*)
     p.fillRect(rect(), ColourOf(form_.BackColor));
     if (const PictureRef& picture = form_.Picture; picture)
         p.drawPixmap(0, 0, ScaledPixmapFor(picture));
-    for (Control* c : form_.Controls()) {
-        if (c->Visible == False)
-            continue;
-        if (c->kind == Kind::Shape) {
-            const auto& s = static_cast<Shape&>(*c);
-            if (s.FillStyle == 0)
-                p.fillRect(s.PixelLeft(), s.PixelTop(), s.PixelWidth(), s.PixelHeight(), ColourOf(s.FillColor));
-        } else if (c->kind == Kind::Line) {
-            const auto& l = static_cast<toolkit::Line&>(*c);
-            // Laid out as at a scale of 1, then each pixel a block, as the skin under it.
-            const int k = WindowScale(), w = std::max(1, l.BorderWidth.Get());
-            const auto one = [](float twips) { return static_cast<int>(std::lround(twips / 15.0f)); };
-            const int x1 = one(l.X1), y1 = one(l.Y1), x2 = one(l.X2), y2 = one(l.Y2);
-            // A wide line is centred on its path, as the platform's pens are.
-            if (x1 == x2)
-                p.fillRect(k * (x1 - w / 2), k * std::min(y1, y2), k * w, k * (std::abs(y2 - y1) + 1),
-                           ColourOf(l.BorderColor));
-            else if (y1 == y2)
-                p.fillRect(k * std::min(x1, x2), k * (y1 - w / 2), k * (std::abs(x2 - x1) + 1), k * w,
-                           ColourOf(l.BorderColor));
-            else {
-                p.setPen(QPen(ColourOf(l.BorderColor), k * w));
-                p.drawLine(k * x1, k * y1, k * x2, k * y2);
-            }
-        }
-    }
+    QtDecorationPainter decorations(p);
+    for (Control* c : form_.Controls())
+        if (c->Visible != False)
+            PaintDecoration(*c, decorations);
 }
 
 void FormWidget::Scaled(QPointF, QPointF global, float& x, float& y) const
@@ -160,57 +177,14 @@ FormPeer* PeerOf(Form& form)
 
 void FormPeer::Attach()
 {
-    std::map<Control*, QWidget*> widgets;
-    for (Control* c : form_.Controls()) {
-        QWidget* parent = c->Container ? widgets.at(c->Container) : widget_;
-        std::unique_ptr<Peer> peer;
-        QWidget* w = nullptr;
-        switch (c->kind) {
-        case Kind::PictureBox: {
-            auto picture = std::make_unique<PicturePeer>(static_cast<PictureBox&>(*c), parent);
-            w = picture->Widget();
-            peer = std::move(picture);
-            break;
-        }
-        case Kind::TextBox: {
-            auto text = MakeTextPeer(static_cast<TextBox&>(*c), parent);
-            w = text->Widget();
-            peer = std::move(text);
-            break;
-        }
-        case Kind::Image:
-        case Kind::Label:
-            w = new PointerWidget(*c, parent);
-            peer = std::make_unique<WidgetPeer>(*c, w);
-            break;
-        case Kind::Timer:
-            peer = std::make_unique<TimerPeer>(static_cast<Timer&>(*c));
-            break;
-        case Kind::Shape:
-        case Kind::Line:
-            peer = std::make_unique<GraphicPeer>(widget_);
-            break;
-        case Kind::Form:
-            break;
-        }
-        if (w)
-            widgets[c] = w;
-        if (peer) {
-            c->SetPeer(peer.get());
-            peer->Changed(*c, ~0u);
-            peers_.push_back(std::move(peer));
-        }
-    }
-    form_.SetPeer(this);
-    Changed(form_, ~0u);
+    QtPeerMaker maker(widget_);
+    AttachPeers(form_, *this, maker, peers_);
     ApplyGeometry();
 }
 
 void FormPeer::Changed(Control&, unsigned what)
 {
-    // A pick move sets Left and then Top: the window moves once, when the event is done.
-    if (what & ChangeGeometry)
-        geometryPending_ = true;
+    geometry_.Note(what);
     if (what & ChangeText)
         widget_->setWindowTitle(Latin1(form_.Caption));
     if (what & ChangeLook) {
@@ -238,9 +212,8 @@ void FormPeer::Changed(Control&, unsigned what)
 void FormPeer::ApplyGeometry(bool flush)
 {
     const bool settle = moves_.Unsettled() && !HeldMoves::Held();
-    if (!geometryPending_ && !settle)
+    if (!geometry_.Take() && !settle)
         return;
-    geometryPending_ = false;
     const QSize size(std::max(1, form_.PixelWidth()), std::max(1, form_.PixelHeight()));
     if (widget_->size() != size)
         widget_->setFixedSize(size);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "toolkit/Controls.h"
+#include "toolkit/core/Attach.h"
 #include "toolkit/qt/HeldMoves.h"
 #include "toolkit/qt/Widget.h"
 
@@ -44,7 +45,7 @@ public:
 
 private:
     Form& form_;
-    bool geometryPending_ = false;
+    PendingGeometry geometry_;
     HeldMoves moves_;
     std::vector<std::unique_ptr<Peer>> peers_;
 };

@@ -1,6 +1,8 @@
 // The form's peer: the program's window, the peers of its controls, and what each event leaves to do.
 #include "toolkit/win32/Peers.h"
 
+#include "toolkit/core/Attach.h"
+#include "toolkit/core/Decoration.h"
 #include "toolkit/win32/SmallPeers.h"
 
 #include <algorithm>
@@ -14,6 +16,57 @@ std::map<Form*, FormPeer*>& FormPeers()
     static std::map<Form*, FormPeer*> peers;
     return peers;
 }
+
+class WindowDecorationPainter final : public DecorationPainter {
+public:
+    explicit WindowDecorationPainter(sys::Painter& p) : p_(p) {}
+    void Fill(const PixelRect& r, COLORREF colour) override { p_.Fill(sys::Box{r.x, r.y, r.w, r.h}, colour); }
+    void Line(int x1, int y1, int x2, int y2, COLORREF colour, int width) override
+    {
+        p_.Line(x1, y1, x2, y2, colour, width);
+    }
+
+private:
+    sys::Painter& p_;
+};
+
+// What the form makes for each kind of control: a window for a picture box or a text field, inside the
+// window of the control that holds it; the holder of a hotspot or label paints and hit-tests it.
+class WindowPeerMaker final : public PeerMaker {
+public:
+    explicit WindowPeerMaker(FormPeer& form) : form_(form) {}
+    std::unique_ptr<Peer> MakePicture(PictureBox& box) override
+    {
+        auto picture = std::make_unique<PicturePeer>(form_, box, ParentOf(box));
+        Windows()[&box] = picture->Window();
+        Holders()[&box] = picture.get();
+        return picture;
+    }
+    std::unique_ptr<Peer> MakeText(TextBox& box) override
+    {
+        auto text = std::make_unique<TextPeer>(box, ParentOf(box));
+        Windows()[&box] = text->Window();
+        return text;
+    }
+    std::unique_ptr<Peer> MakeLight(Control& c) override
+    {
+        if (Holder* holder = form_.HolderOf(c))
+            holder->AddLight(c);
+        return std::make_unique<LightPeer>(form_);
+    }
+    std::unique_ptr<Peer> MakeGraphic(Control&) override { return std::make_unique<GraphicPeer>(form_); }
+    std::unique_ptr<Peer> MakeTimer(Timer& timer) override
+    {
+        auto peer = std::make_unique<TimerPeer>(form_.Window(), timer, ++timerId_);
+        Timers()[timerId_] = peer.get();
+        return peer;
+    }
+
+private:
+    sys::Handle ParentOf(const Control& c) const { return c.Container ? form_.WindowOf(*c.Container) : form_.Window(); }
+    FormPeer& form_;
+    unsigned timerId_ = 0;
+};
 } // namespace
 
 sys::Image* BoxImage(PictureBox& box)
@@ -102,59 +155,14 @@ unsigned FormPeer::TipId(const Control& c) const
 
 void FormPeer::Attach()
 {
-    unsigned timerId = 0;
-    for (Control* c : form_.Controls()) {
-        sys::Handle parent = c->Container ? WindowOf(*c->Container) : window_;
-        std::unique_ptr<Peer> peer;
-        switch (c->kind) {
-        case Kind::PictureBox: {
-            auto picture = std::make_unique<PicturePeer>(*this, static_cast<PictureBox&>(*c), parent);
-            Windows()[c] = picture->Window();
-            Holders()[c] = picture.get();
-            peer = std::move(picture);
-            break;
-        }
-        case Kind::TextBox: {
-            auto text = std::make_unique<TextPeer>(static_cast<TextBox&>(*c), parent);
-            Windows()[c] = text->Window();
-            peer = std::move(text);
-            break;
-        }
-        case Kind::Image:
-        case Kind::Label:
-            if (Holder* holder = HolderOf(*c))
-                holder->AddLight(*c);
-            peer = std::make_unique<LightPeer>(*this);
-            break;
-        case Kind::Shape:
-        case Kind::Line:
-            peer = std::make_unique<GraphicPeer>(*this);
-            break;
-        case Kind::Timer: {
-            auto timer = std::make_unique<TimerPeer>(window_, static_cast<Timer&>(*c), ++timerId);
-            Timers()[timerId] = timer.get();
-            peer = std::move(timer);
-            break;
-        }
-        case Kind::Form:
-            break;
-        }
-        if (peer) {
-            c->SetPeer(peer.get());
-            peer->Changed(*c, ~0u);
-            peers_.push_back(std::move(peer));
-        }
-    }
-    form_.SetPeer(this);
-    Changed(form_, ~0u);
+    WindowPeerMaker maker(*this);
+    AttachPeers(form_, *this, maker, peers_);
     ApplyGeometry();
 }
 
 void FormPeer::Changed(Control&, unsigned what)
 {
-    // A pick move sets Left and then Top: the window moves once, when the event is done.
-    if (what & ChangeGeometry)
-        geometryPending_ = true;
+    geometry_.Note(what);
     if (what & ChangeText)
         sys::SetTitle(window_, form_.Caption);
     if (what & ChangeLook)
@@ -163,7 +171,7 @@ void FormPeer::Changed(Control&, unsigned what)
         CursorNow(*this, form_);
     if (what & ChangeVisible) {
         if (form_.Visible != False) {
-            geometryPending_ = true;
+            geometry_.Mark();
             ApplyGeometry();
             sys::ShowActive(window_);
         } else {
@@ -175,9 +183,8 @@ void FormPeer::Changed(Control&, unsigned what)
 
 void FormPeer::ApplyGeometry()
 {
-    if (!geometryPending_)
+    if (!geometry_.Take())
         return;
-    geometryPending_ = false;
     sys::Place(window_, sys::Box{Px(form_.Left), Px(form_.Top), std::max(1, form_.PixelWidth()),
                                  std::max(1, form_.PixelHeight())});
 }
@@ -206,26 +213,14 @@ void FormPeer::OnPaint(sys::Painter& p)
     p.Fill(sys::Box{0, 0, std::max(1, form_.PixelWidth()), std::max(1, form_.PixelHeight())}, form_.BackColor);
     if (const PictureRef& picture = form_.Picture; picture)
         p.Picture(picture->Name, 0, 0);
+    WindowDecorationPainter decorations(p);
     for (Control* c : form_.Controls()) {
         if (c->Container || c->Visible == False)
             continue;
         if (c->kind == Kind::TextBox) {
             p.Fill(BoxOf(*c), static_cast<TextBox&>(*c).BackColor); // the row above the edit
-        } else if (c->kind == Kind::Shape) {
-            const auto& s = static_cast<Shape&>(*c);
-            if (s.FillStyle == 0)
-                p.Fill(BoxOf(s), s.FillColor);
-        } else if (c->kind == Kind::Line) {
-            const auto& l = static_cast<toolkit::Line&>(*c);
-            const int w = std::max(1, l.BorderWidth.Get());
-            const int x1 = Px(l.X1), y1 = Px(l.Y1), x2 = Px(l.X2), y2 = Px(l.Y2);
-            // A wide line is centred on its path, as the system's pens are; its end points included.
-            if (x1 == x2)
-                p.Fill(sys::Box{x1 - w / 2, std::min(y1, y2), w, std::abs(y2 - y1) + 1}, l.BorderColor);
-            else if (y1 == y2)
-                p.Fill(sys::Box{std::min(x1, x2), y1 - w / 2, std::abs(x2 - x1) + 1, w}, l.BorderColor);
-            else
-                p.Line(x1, y1, x2, y2, l.BorderColor, w);
+        } else {
+            PaintDecoration(*c, decorations);
         }
     }
 }
@@ -258,7 +253,7 @@ void FormPeer::OnKey(int code, int shift)
 void FormPeer::OnMoved(int x, int y)
 {
     // Keep the model's position where something else put the window.
-    if (geometryPending_)
+    if (geometry_.Pending())
         return;
     if (Px(form_.Left) != x)
         form_.Left.SetQuietly(static_cast<float>(x * TwipsPerPixel));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "toolkit/Controls.h"
+#include "toolkit/core/Attach.h"
 #include "toolkit/core/Backend.h"
 #include "toolkit/win32/Sys.h"
 
@@ -81,7 +82,7 @@ protected:
 
 private:
     Form& form_;
-    bool geometryPending_ = false;
+    PendingGeometry geometry_;
     std::vector<std::unique_ptr<Peer>> peers_;
 };
 

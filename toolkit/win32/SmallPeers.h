@@ -5,6 +5,8 @@
 
 #include "toolkit/Controls.h"
 #include "toolkit/core/Backend.h"
+#include "toolkit/core/Decoration.h"
+#include "toolkit/core/TimerPeer.h"
 #include "toolkit/win32/Peers.h"
 
 #include <algorithm>
@@ -54,7 +56,11 @@ private:
 };
 
 // Where a shape or a line paints in its holder's client area.
-sys::Box Extent(const Control& c);
+inline sys::Box Extent(const Control& c)
+{
+    const PixelRect r = DecorationBounds(c);
+    return sys::Box{r.x, r.y, r.w, r.h};
+}
 
 // Shapes and lines are painted by the window that holds them, under its other controls; a change
 // repaints where the control was and where it is.
@@ -222,31 +228,16 @@ private:
     sys::Box shownField_;
 };
 
-class TimerPeer final : public Peer {
+class TimerPeer final : public TimerPeerBase {
 public:
-    TimerPeer(sys::Handle window, Timer& timer, unsigned id) : window_(window), timer_(timer), id_(id) {}
+    TimerPeer(sys::Handle window, Timer& timer, unsigned id) : TimerPeerBase(timer), window_(window), id_(id) {}
     ~TimerPeer() override { sys::StopTimer(window_, id_); }
-    Timer& Owner() const { return timer_; }
-    void Changed(Control&, unsigned) override
-    {
-        if (timer_.Enabled != False && timer_.Interval > 0) {
-            if (!running_ || interval_ != timer_.Interval) {
-                sys::StartTimer(window_, id_, static_cast<unsigned>(timer_.Interval.Get()));
-                running_ = true;
-                interval_ = timer_.Interval;
-            }
-        } else if (running_) {
-            sys::StopTimer(window_, id_);
-            running_ = false;
-        }
-    }
 
 private:
+    void Start(unsigned milliseconds) override { sys::StartTimer(window_, id_, milliseconds); }
+    void Stop() override { sys::StopTimer(window_, id_); }
     sys::Handle window_;
-    Timer& timer_;
     unsigned id_;
-    bool running_ = false;
-    int interval_ = 0;
 };
 
 // The windows, holders and timers of the controls, for the form peer to find them by.
