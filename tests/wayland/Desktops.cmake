@@ -13,3 +13,11 @@ add_executable(mutter_input wayland/mutter_input.cpp)
 target_link_libraries(mutter_input PRIVATE Qt6::DBus)
 add_executable(colour_wall wayland/colour_wall.cpp)
 target_link_libraries(colour_wall PRIVATE Qt6::Widgets)
+
+# GNOME 43 and KDE Plasma 5.27, each started headless by its test and stopped again: the program picks
+# through the desktop's own screen (tests/wayland/test_gnome.sh, test_kde.sh).
+foreach(desktop gnome kde)
+  add_test(NAME desktop_${desktop} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wayland/test_${desktop}.sh)
+  set_tests_properties(desktop_${desktop} PROPERTIES TIMEOUT 180 ENVIRONMENT
+    "SWATCHLY_BINARY=$<TARGET_FILE:swatchly>;SWATCHLY_TOOLS=$<TARGET_FILE_DIR:colour_wall>;SWATCHLY_DESKTOP_ENTRY=${CMAKE_SOURCE_DIR}/packaging/example.norvane.Swatchly.desktop")
+endforeach()

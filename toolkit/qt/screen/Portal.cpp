@@ -52,12 +52,6 @@ constexpr int kShotWaitMs = 2000;
 constexpr int kFirstFrameWaitMs = 500;
 constexpr qint64 kLargestShot = qint64{256} << 20;
 
-bool HasValue(HKEY key, const char* name)
-{
-    DWORD type = 0, size = 0;
-    return RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
-}
-
 std::string StoredToken()
 {
     HKEY key = nullptr;
@@ -78,19 +72,17 @@ std::string StoredToken()
     return token;
 }
 
-// Kept beside the settings only once they exist: a key holding some values but not the others would
-// not load at the next start.
-bool StoreToken(const std::string& token)
+// Beside the five settings, as a value of its own.
+void StoreToken(const std::string& token)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return false;
-    bool stored = false;
-    if (HasValue(key, "Top"))
-        stored = RegSetValueExA(key, kTokenValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(token.c_str()),
-                                static_cast<DWORD>(token.size() + 1)) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return stored;
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &key, &disposition) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, kTokenValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(token.c_str()),
+                   static_cast<DWORD>(token.size() + 1));
+    RegCloseKey(key); // the value reaches the file here
 }
 
 // The file a Screenshot answer names, read and removed. Only a local, regular file of this user's,
@@ -152,16 +144,10 @@ public:
         : bus_(std::move(bus)), xWidth_(xWidth), xHeight_(xHeight)
     {
         if (cast)
-            cast_ = std::make_unique<PortalCast>(*bus_, xWidth, xHeight, StoredToken(), [this](const std::string& t) {
-                pendingToken_ = t;
-                if (StoreToken(t))
-                    pendingToken_.clear();
-            });
+            cast_ = std::make_unique<PortalCast>(*bus_, xWidth, xHeight, StoredToken(), StoreToken);
     }
     ~PortalSource() override
     {
-        if (!pendingToken_.empty())
-            StoreToken(pendingToken_);
         cast_.reset();
         if (pending_) {
             std::lock_guard lock(pending_->mutex);
@@ -204,6 +190,9 @@ public:
     {
         picking_ = true;
         haveFrozen_ = TakeShot(frozen_);
+        // Where the desktop refuses the shot, the screen cast's newest frame is the screen as it is.
+        if (!haveFrozen_ && cast_ && cast_->Newest(frozen_))
+            haveFrozen_ = true;
     }
     void EndPick() override
     {
@@ -307,7 +296,6 @@ private:
     int xWidth_, xHeight_;
     std::unique_ptr<PortalCast> cast_;
     std::shared_ptr<Shot> pending_;
-    std::string pendingToken_;
     bool picking_ = false, haveFrozen_ = false;
     ScreenFrame frozen_;
     std::string why_ = "nothing read yet";

@@ -429,6 +429,15 @@ bool PortalCast::Read(int x, int y, int w, int h, COLORREF* out) const
     return impl_->haveFrame && impl_->state == State::Streaming && ReadFrame(impl_->frame, x, y, w, h, out);
 }
 
+bool PortalCast::Newest(ScreenFrame& frame) const
+{
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->haveFrame || impl_->state != State::Streaming)
+        return false;
+    frame = impl_->frame;
+    return true;
+}
+
 bool PortalCast::WaitForFrame(int ms) const
 {
     std::unique_lock lock(impl_->mutex);

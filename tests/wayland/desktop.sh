@@ -1,0 +1,170 @@
+# Shared by the desktop tests: GNOME or KDE Plasma run headless in a folder of their own, with a bus of
+# their own, and go away with the test; a picture of known colours shown by a native Wayland client;
+# the program started on the desktop's XWayland, its clipboard read by another X client.
+set -euo pipefail
+: "${SWATCHLY_BINARY:?}" "${SWATCHLY_TOOLS:?}"
+tmp=$(mktemp -d)
+chmod 755 "$tmp"
+cleanups=()
+on_exit() {
+    local i
+    for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
+    rm -rf "$tmp"
+}
+trap on_exit EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$tmp"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 15 "$log" >&2; }; done
+    exit 1
+}
+# Waits until the command succeeds, for at most the seconds given.
+wait_for() {
+    local seconds=$1 i
+    shift
+    for ((i = 0; i < seconds * 20; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# Ends a process, and for good if it does not end in two seconds.
+stop() {
+    local i
+    kill "$1" 2>/dev/null || return 0
+    for ((i = 0; i < 40; i++)); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    kill -KILL "$1" 2>/dev/null || true
+}
+# Starts a process in the background, stopped again at the end; its pid in $started.
+start() {
+    local log=$1
+    shift
+    "$@" >"$tmp/$log.log" 2>&1 &
+    started=$!
+    cleanups+=("stop $started")
+}
+
+export XDG_RUNTIME_DIR=$tmp/run HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+start session-bus dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork
+wait_for 5 test -S "$XDG_RUNTIME_DIR/bus" || fail "no session bus"
+wayland=swatchly-test-$$
+
+# The X display a compositor's XWayland took: the lowest whose lock names the process.
+xwayland_display() {
+    local pid=$1 f n best=
+    for f in /tmp/.X*-lock; do
+        [ -e "$f" ] || continue
+        [ "$(tr -d ' \n' <"$f")" = "$pid" ] || continue
+        n=${f#/tmp/.X}
+        n=${n%-lock}
+        if [ -z "$best" ] || [ "$n" -lt "$best" ]; then best=$n; fi
+    done
+    [ -n "$best" ] && echo ":$best"
+}
+
+# GNOME 43: a second bus standing in for the system bus, PipeWire and its session manager, then the
+# shell with one virtual monitor.
+start_gnome() {
+    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/system-bus
+    start system-bus dbus-daemon --session --address="$DBUS_SYSTEM_BUS_ADDRESS" --nofork
+    # The portal's own dialogs are Wayland clients of the shell.
+    export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=$wayland
+    dbus-update-activation-environment XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME XDG_CONFIG_HOME \
+        XDG_DATA_HOME DBUS_SYSTEM_BUS_ADDRESS WAYLAND_DISPLAY
+    start pipewire pipewire
+    wait_for 5 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
+    start wireplumber wireplumber
+    start gnome-shell gnome-shell --headless --wayland --wayland-display="$wayland" --virtual-monitor 1280x720 \
+        --sm-disable
+    local shell=$started
+    wait_for 30 test -S "$XDG_RUNTIME_DIR/$wayland" || fail "gnome-shell did not start"
+    wait_for 10 xwayland_display "$shell" || fail "gnome-shell has no XWayland"
+    export DISPLAY=$(xwayland_display "$shell")
+    export WAYLAND_DISPLAY=$wayland
+    wait_for 10 ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* || fail "no XWayland authority"
+    export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
+    wait_for 20 gdbus introspect --session --dest org.gnome.Mutter.RemoteDesktop \
+        --object-path /org/gnome/Mutter/RemoteDesktop || fail "no remote desktop on GNOME"
+    # GNOME's pointer, as a remote desktop drives it; "ok" answers each command.
+    coproc INPUT { "$SWATCHLY_TOOLS/mutter_input" 2>"$tmp/input.log"; }
+    cleanups+=("stop ${INPUT_PID}")
+    local answer
+    read -r -t 10 answer <&"${INPUT[0]}" || true
+    [ "$answer" = ready ] || fail "Mutter's remote desktop: $answer"
+    # The session starts in the overview; Escape leaves it.
+    input "key 65307"
+    sleep 0.5
+}
+input() {
+    local answer
+    echo "$1" >&"${INPUT[1]}"
+    read -r -t 5 answer <&"${INPUT[0]}" || true
+    [ "$answer" = ok ] || fail "input '$1': $answer"
+}
+# As a hand clicks: it comes to the place, rests, presses, lets go (GTK's dialogs take no quicker click).
+click() {
+    input "move $(($1 - 10)) $(($2 - 3))"
+    sleep 0.2
+    input "move $1 $2"
+    sleep 0.2
+    input down
+    sleep 0.1
+    input up
+}
+
+# KDE Plasma 5.27: a copy of kwin_wayland (the packaged one carries a file capability that fails here).
+start_kde() {
+    cp "$(command -v kwin_wayland)" "$tmp/kwin_wayland"
+    export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
+    start kwin "$tmp/kwin_wayland" --virtual --width 1280 --height 720 --socket "$wayland" --xwayland --no-lockscreen
+    local kwin=$started
+    wait_for 30 test -S "$XDG_RUNTIME_DIR/$wayland" || fail "kwin_wayland did not start"
+    export WAYLAND_DISPLAY=$wayland
+    local x
+    for ((x = 0; x < 200; x++)); do
+        local child
+        for child in $(pgrep -P "$kwin" Xwayland || true); do
+            [ -n "$(xwayland_display "$child")" ] && export DISPLAY=$(xwayland_display "$child")
+        done
+        [ -n "${DISPLAY:-}" ] && break
+        [ -n "$(xwayland_display "$kwin")" ] && { export DISPLAY=$(xwayland_display "$kwin"); break; }
+        sleep 0.05
+    done
+    [ -n "${DISPLAY:-}" ] || fail "kwin_wayland has no XWayland"
+    wait_for 10 xdpyinfo || fail "XWayland on $DISPLAY does not answer"
+}
+
+# The picture of known colours over the whole output (see colour_wall.cpp); "swap" changes it.
+show_wall() {
+    coproc WALL { "$SWATCHLY_TOOLS/colour_wall" 2>"$tmp/wall.log"; }
+    cleanups+=("stop ${WALL_PID}")
+    local answer
+    read -r -t 20 answer <&"${WALL[0]}" || true
+    [[ "$answer" == shown* ]] || fail "the picture was not shown: $answer"
+    sleep 0.5
+}
+swap_wall() { echo swap >&"${WALL[1]}"; }
+
+# The program on the desktop's XWayland; its window's top-left corner in $wx $wy once mapped.
+start_swatchly() {
+    start swatchly "$SWATCHLY_BINARY"
+    swatchly_pid=$started
+    local id=
+    for ((x = 0; x < 200; x++)); do
+        id=$(xdotool search --all --onlyvisible --pid "$swatchly_pid" 2>/dev/null | head -n 1 || true)
+        [ -n "$id" ] && break
+        kill -0 "$swatchly_pid" 2>/dev/null || fail "Swatchly ended at start"
+        sleep 0.05
+    done
+    [ -n "$id" ] || fail "Swatchly's window did not appear"
+    swatchly_window=$id
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    wx=$X wy=$Y
+}
+clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }

@@ -1,0 +1,72 @@
+# GNOME 43 headless: picks through the desktop portal's Screenshot, the refresh through its ScreenCast,
+# on a picture of known colours shown by a native Wayland client; the desktop asks once.
+source "$(dirname "$0")/desktop.sh"
+
+start_gnome
+show_wall
+# A user who once answered "Allow Applications to Take Screenshots?" with Allow: GNOME keeps the
+# answer in its permission store, for programs outside a sandbox under the empty name.
+gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
+    --object-path /org/freedesktop/impl/portal/PermissionStore \
+    --method org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot "" "['yes']" \
+    >/dev/null || fail "the permission store did not take the answer"
+
+start_swatchly
+# The first start asks which monitor to share, once: the user picks the only one and shares it.
+sleep 2
+click 500 401
+click 852 248
+settings=$XDG_CONFIG_HOME/swatchly/registry.reg
+wait_for 10 grep -q '"ScreenCastToken"="' "$settings" || fail "no restore token was kept: $(cat "$settings" 2>&1)"
+
+# A pick: press on the preview swatch, drag to the point, let go, copy.
+pick() {
+    input "move $((wx + 35)) $((wy + 22))"
+    input down
+    input "move $(($1 + 30)) $(($2 + 30))"
+    input "move $1 $2"
+    sleep 0.3
+    input up
+    sleep "${3:-0.3}"
+}
+copy() {
+    click $((wx + 19)) $((wy + 72))
+    sleep 0.3
+    clipboard
+}
+# The checker's single pixels, black beside white: a read one device pixel off shows; the pointer
+# lies on the pixel picked, so a cursor in the frame shows too.
+pick 321 181
+[ "$(copy)" = "0 0 0" ] || fail "the black pixel read '$(clipboard)'"
+pick 322 181
+[ "$(copy)" = "255 255 255" ] || fail "the white pixel read '$(clipboard)'"
+pick 1000 600
+[ "$(copy)" = "250 220 90" ] || fail "the yellow quarter read '$(clipboard)'"
+
+# The refresh: the picture changes under the point, the readout follows through the screen cast.
+pick 100 100 1
+[ "$(copy)" = "200 30 40" ] || fail "the red quarter read '$(clipboard)'"
+input "move 100 100"
+swap_wall
+sleep 1
+[ "$(copy)" = "250 220 90" ] || fail "after the change the refresh read '$(clipboard)'"
+
+# The exit glyph ends it. The next start shares the same monitor without asking: with screenshots
+# now refused, only the restored screen cast can read, and nobody answers any dialog.
+click $((wx + 51)) $((wy + 72))
+wait_for 10 bash -c "! kill -0 $swatchly_pid" || fail "Swatchly did not end"
+grep -q '^"Top"=' "$settings" || fail "the settings were not saved: $(cat "$settings")"
+grep -q '"ScreenCastToken"="' "$settings" || fail "the restore token was not kept through the save"
+gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
+    --object-path /org/freedesktop/impl/portal/PermissionStore \
+    --method org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot "" "['no']" \
+    >/dev/null || fail "the permission store did not take the answer"
+printf none | xclip -selection clipboard
+start_swatchly
+swap_wall
+sleep 1
+# The point the refresh reads before any pick, (300, 300), red again.
+[ "$(copy)" = "200 30 40" ] || fail "the second start's refresh read '$(clipboard)'"
+pick 1000 600
+[ "$(copy)" = "250 220 90" ] || fail "a pick from the screen cast read '$(clipboard)'"
+echo PASS
