@@ -55,6 +55,7 @@ protected:
     {
         peer.reset();
         form.reset();
+        backend::SetWindowScale(1);
         sys::Pump(0);
         toolkit::testing::ResetDispatch();
     }
@@ -149,3 +150,25 @@ TEST_F(WindowBackend, AnEndAskedForByAnEventInsideASystemCallEndsTheHandlerThatM
 }
 
 } // namespace
+
+TEST_F(WindowBackend, AMonitorOfAnotherDpiRescalesTheWindowWhereItStands)
+{
+    Show();
+    form->Left = 201 * TwipsPerPixel;
+    form->Top = 123 * TwipsPerPixel;
+    win32::EventDone();
+    sys::Pump(50);
+    const int left = backend::Px(form->Left), top = backend::Px(form->Top);
+    ASSERT_EQ(left, 201);
+    ASSERT_EQ(top, 123);
+    const std::pair<int, int> dpis[] = {{192, 2}, {144, 2}, {288, 3}, {120, 1}, {96, 1}};
+    for (const auto& [dpi, scale] : dpis) {
+        peer->OnDpiChanged(dpi);
+        sys::Pump(50);
+        EXPECT_EQ(WindowScale(), scale) << dpi;
+        EXPECT_EQ(backend::Px(form->Left), left) << dpi;
+        EXPECT_EQ(backend::Px(form->Top), top) << dpi;
+        EXPECT_EQ(form->PixelWidth(), 140 * scale) << dpi;
+        EXPECT_EQ(form->View.PixelWidth(), 58 * scale) << dpi;
+    }
+}

@@ -23,16 +23,20 @@ win32::sys::Handle MainWindow()
 int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& makeMainWindow)
 {
     win32::sys::Start();
+    // The primary monitor's scale to load with; the window then follows the monitor it lies on.
+    backend::SetWindowScale(backend::WholeScale(win32::sys::PrimaryDpi() / 96.0));
     std::unique_ptr<Form> form = makeMainWindow();
     running = form.get();
     form->Visible.SetQuietly(False); // shown once Load has run
     auto peer = std::make_unique<win32::FormPeer>(*form);
     peer->Attach();
 
+    win32::sys::ScaleTips(peer->Window(), WindowScale());
     win32::Deliver(form->Load);
     int status = exitStatus;
     if (!Ending()) {
         form->Visible = True;
+        peer->OnDpiChanged(win32::sys::WindowDpi(peer->Window())); // where the settings put it
         // The loop's own status says when the window procedure's last guard stopped the program.
         status = std::max(win32::sys::Loop(), exitStatus);
     }

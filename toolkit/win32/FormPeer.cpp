@@ -115,7 +115,40 @@ void EventDone()
     for (auto& [form, peer] : FormPeers()) {
         peer->PresentDrawings();
         peer->ApplyGeometry();
+        peer->FollowDpi();
     }
+}
+
+namespace {
+bool ButtonHeld()
+{
+    for (const auto& [control, holder] : Holders())
+        if (holder->Holding())
+            return true;
+    return false;
+}
+} // namespace
+
+void FormPeer::OnDpiChanged(int dpi)
+{
+    // Not while a button is held: a pick or a drag keeps the scale it began with, so the places it
+    // saved stay true. Once the button is up, the window follows the monitor it has come back to.
+    dpi_ = ButtonHeld() ? -1 : dpi;
+    FollowDpi();
+}
+
+void FormPeer::FollowDpi()
+{
+    if (dpi_ == 0 || ButtonHeld())
+        return;
+    const int scale = backend::WholeScale((dpi_ > 0 ? dpi_ : sys::WindowDpi(window_)) / 96.0);
+    dpi_ = 0;
+    if (scale == WindowScale())
+        return;
+    backend::SetWindowScale(scale); // the window keeps its place and grows or shrinks from there
+    sys::ScaleTips(window_, scale);
+    ApplyGeometry();
+    RethrowPending();
 }
 
 sys::Handle FormPeer::WindowOf(const Control& c) const
@@ -212,7 +245,7 @@ void FormPeer::OnPaint(sys::Painter& p)
 {
     p.Fill(sys::Box{0, 0, std::max(1, form_.PixelWidth()), std::max(1, form_.PixelHeight())}, form_.BackColor);
     if (const PictureRef& picture = form_.Picture; picture)
-        p.Picture(picture->Name, 0, 0);
+        p.Picture(picture->Name, 0, 0, WindowScale());
     WindowDecorationPainter decorations(p);
     for (Control* c : form_.Controls()) {
         if (c->Container || c->Visible == False)

@@ -11,7 +11,7 @@ sys::Handle CursorOf(const Control& c)
 {
     const PictureRef& icon = c.MouseIcon;
     if (c.MousePointer == vbCustom && icon)
-        return sys::CursorFromResource(icon->Name);
+        return sys::CursorFromResource(icon->Name, WindowScale());
     return nullptr;
 }
 

@@ -76,6 +76,9 @@ public:
     void OnTimer(unsigned id) override;
     void OnKey(int code, int shift) override;
     void OnMoved(int x, int y) override;
+    void OnDpiChanged(int dpi) override;
+    // Takes the scale of a DPI the system reported, once no button is held.
+    void FollowDpi();
 
 protected:
     void Local(const Control& target, const sys::Mouse& m, float& x, float& y) const override;
@@ -83,6 +86,7 @@ protected:
 private:
     Form& form_;
     PendingGeometry geometry_;
+    int dpi_ = 0; // reported and not yet followed; -1: reported during a held gesture, asked again after
     std::vector<std::unique_ptr<Peer>> peers_;
 };
 

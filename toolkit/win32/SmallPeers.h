@@ -150,7 +150,7 @@ public:
         }
         painter.Fill(sys::Box{0, 0, std::max(1, box_.PixelWidth()), std::max(1, box_.PixelHeight())}, box_.BackColor);
         if (const PictureRef& picture = box_.Picture; picture)
-            painter.Picture(picture->Name, 0, 0);
+            painter.Picture(picture->Name, 0, 0, WindowScale());
         if (image_.dc) {
             // What covered the box took its drawing with it, until the program draws again.
             Clear();

@@ -42,8 +42,9 @@ class Painter {
 public:
     virtual ~Painter() = default;
     virtual void Fill(const Box& box, Colour colour) = 0;
-    // One of the program's pictures, by its resource name, with its top-left corner at (x, y).
-    virtual void Picture(const std::string& name, int x, int y) = 0;
+    // One of the program's pictures, by its resource name, with its top-left corner at (x, y), scale
+    // times larger, each of its pixels a solid block.
+    virtual void Picture(const std::string& name, int x, int y, int scale = 1) = 0;
     virtual void Copy(const Image& image, int x, int y) = 0;
     virtual void Line(int x1, int y1, int x2, int y2, Colour colour, int width) = 0;
 };
@@ -76,6 +77,8 @@ public:
     virtual void OnKey(int, int) {}
     virtual void OnTextEdited(const std::string&) {}
     virtual void OnMoved(int, int) {}
+    // The window now lies on a monitor of another DPI (WM_DPICHANGED).
+    virtual void OnDpiChanged(int) {}
 };
 
 // Process set-up: physical pixels on scaled desktops, the common controls, the window classes.
@@ -116,13 +119,17 @@ void Focus(Handle window);
 // The pointer.
 void Capture(Handle window);
 void ReleaseCapture();
-Handle CursorFromResource(const std::string& name);
+// The program's cursor by its name, scale times its size, each of its pixels a solid block.
+Handle CursorFromResource(const std::string& name, int scale = 1);
 void SetCursor(Handle cursor); // nullptr: the arrow
 // Whether the pointer lies over the window, with nothing in front of it; where, in its client pixels.
 bool PointerIn(Handle window, int& x, int& y);
 
 // Tooltips: a tip over a part of a window (whole: part is nullptr); empty text removes it.
 void SetTip(Handle window, unsigned id, const Box* part, const std::string& text);
+// The tips' text at this scale (the system's own size times it, at 96 dots per inch), for a window's
+// tips made from now on and those it has.
+void ScaleTips(Handle window, int scale);
 
 // A window's timers, by a number of its own; the ticks come as OnTimer(id).
 void StartTimer(Handle window, unsigned id, unsigned milliseconds);
@@ -140,6 +147,9 @@ bool SetCursorPosition(int x, int y);
 // Through the system's own call; insertAfter -1 is top-most.
 bool SetWindowPlace(Handle window, std::intptr_t insertAfter, int x, int y, int cx, int cy, unsigned flags);
 std::vector<Box> Monitors(); // the primary first
+// Dots per inch: of the monitor a window lies on, and of the primary monitor (96 at 100 %).
+int WindowDpi(Handle window);
+int PrimaryDpi();
 Box VirtualScreen();
 bool ReadScreen(int x, int y, int w, int h, std::uint32_t* out);
 

@@ -42,7 +42,7 @@ public:
         const RECT r{box.x, box.y, box.x + box.w, box.y + box.h};
         FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
     }
-    void Picture(const std::string& name, int x, int y) override
+    void Picture(const std::string& name, int x, int y, int scale) override
     {
         HBITMAP bitmap = PictureBitmap(name);
         if (!bitmap)
@@ -51,7 +51,13 @@ public:
         GetObjectA(bitmap, sizeof info, &info);
         static HDC source = CreateCompatibleDC(nullptr); // kept: a skin is drawn at every paint
         HGDIOBJ old = SelectObject(source, bitmap);
-        BitBlt(dc_, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+        if (scale == 1) {
+            BitBlt(dc_, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+        } else {
+            SetStretchBltMode(dc_, COLORONCOLOR); // pixel art: each pixel a block, nothing blended
+            StretchBlt(dc_, x, y, info.bmWidth * scale, info.bmHeight * scale, source, 0, 0, info.bmWidth,
+                       info.bmHeight, SRCCOPY);
+        }
         SelectObject(source, old);
     }
 
@@ -322,6 +328,54 @@ void Present(Handle window, const Image& image)
     HDC dc = GetDC(W(window));
     BitBlt(dc, 0, 0, image.w, image.h, D(image.dc), 0, 0, SRCCOPY);
     ReleaseDC(W(window), dc);
+}
+
+namespace {
+// The system's own DPI when nothing finer can be asked: the screen's logical pixels per inch.
+int SystemDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+// A monitor's DPI through the shell's scaling library (8.1 on); 0 when it cannot be asked.
+int MonitorDpi(HMONITOR monitor)
+{
+    using GetForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto get = [] {
+        HMODULE shcore = LoadLibraryA("shcore.dll");
+        return shcore ? reinterpret_cast<GetForMonitor>(
+                            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                      : nullptr;
+    }();
+    UINT x = 0, y = 0;
+    if (!get || !monitor || get(monitor, 0 /* effective */, &x, &y) != S_OK)
+        return 0;
+    return static_cast<int>(x);
+}
+} // namespace
+
+int WindowDpi(Handle window)
+{
+    using GetForWindow = UINT(WINAPI*)(HWND);
+    static const auto get = reinterpret_cast<GetForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    if (get && window)
+        if (const UINT dpi = get(W(window)); dpi > 0)
+            return static_cast<int>(dpi);
+    if (const int dpi = MonitorDpi(MonitorFromWindow(W(window), MONITOR_DEFAULTTONEAREST)); dpi > 0)
+        return dpi;
+    return SystemDpi();
+}
+
+int PrimaryDpi()
+{
+    if (const int dpi = MonitorDpi(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)); dpi > 0)
+        return dpi;
+    return SystemDpi();
 }
 
 } // namespace toolkit::win32::sys

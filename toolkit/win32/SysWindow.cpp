@@ -169,6 +169,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             Guarded([&] { client->OnMoved(pos->x, pos->y); });
         break;
     }
+    case 0x02E0: // WM_DPICHANGED, which older headers lack
+        Guarded([&] { client->OnDpiChanged(static_cast<int>(LOWORD(wParam))); });
+        return 0; // the window's place and size are the program's to set
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
         if (LRESULT brush = EditColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
@@ -216,6 +219,31 @@ namespace {
 
 LONG AlignStyle(int align) { return align == 2 ? ES_CENTER : align == 1 ? ES_RIGHT : ES_LEFT; }
 
+int tipScale = 1;
+
+// The system's tip text, as the system gives it at its own DPI, brought to 96 dots per inch and the
+// tips' scale; one font for each scale, kept.
+HFONT TipFont()
+{
+    static std::map<int, HFONT> fonts;
+    auto it = fonts.find(tipScale);
+    if (it != fonts.end())
+        return it->second;
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    HFONT font = nullptr;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        HDC screen = GetDC(nullptr);
+        const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen)
+            ReleaseDC(nullptr, screen);
+        LOGFONTA f = metrics.lfStatusFont;
+        f.lfHeight = MulDiv(f.lfHeight, 96 * tipScale, dpi > 0 ? dpi : 96);
+        font = CreateFontIndirectA(&f);
+    }
+    return fonts.emplace(tipScale, font).first->second;
+}
+
 HWND TipsOf(HWND window)
 {
     HWND top = GetAncestor(window, GA_ROOT);
@@ -226,6 +254,8 @@ HWND TipsOf(HWND window)
         state->tips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, top, nullptr,
                                       Instance(), nullptr);
+        if (HFONT font = TipFont(); font && state->tips)
+            SendMessageA(state->tips, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     return state->tips;
 }
@@ -386,10 +416,22 @@ void Focus(Handle window) { SetFocus(W(window)); }
 void Capture(Handle window) { SetCapture(W(window)); }
 void ReleaseCapture() { ::ReleaseCapture(); }
 
-Handle CursorFromResource(const std::string& name)
+Handle CursorFromResource(const std::string& name, int scale)
 {
     LPCSTR id = Resource(name);
-    return id ? LoadCursorA(Instance(), id) : nullptr;
+    if (!id)
+        return nullptr;
+    if (scale <= 1)
+        return LoadCursorA(Instance(), id);
+    // Made once for each scale and kept, as the system keeps the cursors it loads.
+    static std::map<std::pair<std::string, int>, HCURSOR> scaled;
+    auto it = scaled.find({name, scale});
+    if (it == scaled.end())
+        it = scaled
+                 .emplace(std::make_pair(name, scale),
+                          static_cast<HCURSOR>(LoadImageA(Instance(), id, IMAGE_CURSOR, 32 * scale, 32 * scale, 0)))
+                 .first;
+    return it->second ? it->second : LoadCursorA(Instance(), id);
 }
 
 void SetCursor(Handle cursor) { ::SetCursor(cursor ? static_cast<HCURSOR>(cursor) : LoadCursorA(nullptr, IDC_ARROW)); }
@@ -427,6 +469,15 @@ void SetTip(Handle window, unsigned id, const Box* part, const std::string& text
     ti.hinst = nullptr;
     ti.lpszText = const_cast<char*>(text.c_str());
     SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void ScaleTips(Handle window, int scale)
+{
+    tipScale = std::max(1, scale);
+    WindowState* state = StateOf(GetAncestor(W(window), GA_ROOT));
+    if (state && state->tips)
+        if (HFONT font = TipFont())
+            SendMessageA(state->tips, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 void StartTimer(Handle window, unsigned id, unsigned milliseconds) { SetTimer(W(window), id, milliseconds, nullptr); }

@@ -1,0 +1,133 @@
+// The Windows program under Wine with the desktop at 200 % (LogPixels 192, which a DPI-aware program
+// sees as the monitor's DPI): twice as large, the skin crisp, every hotspot over its glyph, the pick
+// still of the device pixel under the pointer, and stored positions in the same place as at 100 %.
+#include "Points.h"
+#include "WineSession.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace xtest;
+using namespace winetest;
+
+namespace {
+
+std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
+
+bool WindowAt(const WineProgram& app, int x, int y)
+{
+    return WaitFor([&] {
+        const Geometry g = app.WindowGeometry();
+        return g.x == x && g.y == y;
+    });
+}
+
+// The expanded skin as the resources hold it (a 24-bit bottom-up bitmap), each pixel a 2 x 2 block.
+std::vector<Rgb> SkinTimesTwo()
+{
+    std::ifstream in(std::string(SWATCHLY_SOURCE_DIR) + "/resources/skin_expanded.bmp", std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const int width = 140, height = 80;
+    const std::size_t stride = (width * 3 + 3) / 4 * 4;
+    std::vector<Rgb> two(4 * width * height);
+    for (int y = 0; y < 2 * height; ++y)
+        for (int x = 0; x < 2 * width; ++x) {
+            const std::size_t at = 54 + (height - 1 - y / 2) * stride + (x / 2) * 3;
+            two[y * 2 * width + x] = {static_cast<unsigned char>(bytes.at(at + 2)),
+                                      static_cast<unsigned char>(bytes.at(at + 1)),
+                                      static_cast<unsigned char>(bytes.at(at))};
+        }
+    return two;
+}
+
+class WineAt200 : public ::testing::Test {
+protected:
+    WineAt200()
+    {
+        FillRoot({0x20, 0x20, 0x20});
+        prefix.Run("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 192 /f");
+    }
+    void Click(const WineProgram& app, at::Pt p) const { app.ClickAt(2 * p.x, 2 * p.y); }
+    WindowManager windowManager;
+    WinePrefix prefix;
+};
+
+} // namespace
+
+TEST_F(WineAt200, TheWindowIsTwiceAsLargeCrispAndPicksTheDevicePixelUnderThePointer)
+{
+    // Where a run at 100 % left it: device pixel (100, 50).
+    prefix.SetSetting("Left", "REG_SZ", "1500");
+    prefix.SetSetting("Top", "REG_SZ", "750");
+    const int x = 301, y = 201;
+    const Rgb colour{0xA1, 0xB2, 0xC3};
+    PaintRoot(x - 1, y - 1, 3, 3, {0x0F, 0x0F, 0x0F});
+    PaintRoot(x, y, 1, 1, colour);
+    PaintRoot(x / 2, y / 2, 2, 2, {0x00, 0xF0, 0x00});
+    PaintRoot(x * 2, y * 2, 2, 2, {0x00, 0x00, 0xF0});
+    WineProgram app(prefix);
+    EXPECT_TRUE(WindowAt(app, 100, 50)) << "the stored place, in device pixels as at 100 %";
+    const Geometry rest = app.WindowGeometry();
+    EXPECT_EQ(rest.width, 280);
+    EXPECT_EQ(rest.height, 160);
+
+    // The skin where no control lies, the title strip and the row of glyphs, is the 100 % skin
+    // scaled by two: no pixel blended.
+    MovePointer(0, 0);
+    const std::vector<Rgb> skin = SkinTimesTwo();
+    for (const auto& [top, rows] : {std::pair{0, 10}, std::pair{132, 28}}) {
+        std::vector<Rgb> shown;
+        const auto same = [&] {
+            shown = ReadScreen(rest.x, rest.y + top, 280, rows);
+            return std::equal(shown.begin(), shown.end(), skin.begin() + top * 280);
+        };
+        EXPECT_TRUE(WaitFor(same)) << "skin rows from " << top;
+    }
+
+    MovePointer(rest.x + 2 * at::Preview.x, rest.y + 2 * at::Preview.y);
+    ButtonDown();
+    MovePointer(x + 60, y + 60);
+    MovePointer(x, y);
+    // Beside the pointer by twice the gap of 100 %, clear of the largest square the view reads.
+    EXPECT_TRUE(WindowAt(app, x + 40, y + 40)) << app.WindowGeometry().x << "," << app.WindowGeometry().y;
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(x + 40 + 2 * at::Preview.x, y + 40 + 2 * at::Preview.y) == colour; }))
+        << "the preview shows the device pixel under the pointer";
+    ButtonUp();
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y));
+    EXPECT_TRUE(WaitFor([&] {
+        Click(app, at::CopyGlyph);
+        return Clipboard() == Decimal(colour);
+    })) << Clipboard();
+}
+
+TEST_F(WineAt200, EveryHotspotLiesOverItsGlyphAndThePlaceIsStoredAsAt100)
+{
+    PaintRoot(290, 290, 21, 21, {0x40, 0x80, 0xFF});
+    WineProgram app(prefix);
+    Click(app, at::ModeGlyph);
+    EXPECT_TRUE(WaitFor([&] {
+        Click(app, at::CopyGlyph);
+        return Clipboard() == "#4080FF";
+    })) << Clipboard();
+    Click(app, at::ZoomGlyph);
+    EXPECT_TRUE(WaitFor([&] { return app.WindowGeometry().width == 140; })) << "the compact layout at twice";
+    Click(app, at::ZoomGlyph);
+    EXPECT_TRUE(WaitFor([&] { return app.WindowGeometry().width == 280; }));
+    const Geometry g = app.WindowGeometry();
+    const Rgb viewPixel = PixelAt(g.x + 2 * at::ZoomView.x, g.y + 2 * at::ZoomView.y);
+    Click(app, at::ZoomView);
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(g.x + 2 * at::ZoomView.x, g.y + 2 * at::ZoomView.y) != viewPixel; }))
+        << "the About panel";
+    Click(app, at::OkayButton);
+    EXPECT_TRUE(WaitFor([&] { return PixelAt(g.x + 2 * at::ZoomView.x, g.y + 2 * at::ZoomView.y) == viewPixel; }));
+    Click(app, at::ExitGlyph);
+    EXPECT_EQ(app.WaitExit(), 0) << app.Output();
+    // 15 twips to a device pixel, as a run at 100 % stores them.
+    EXPECT_EQ(prefix.Setting("Left"), "REG_SZ " + std::to_string(g.x * 15));
+    EXPECT_EQ(prefix.Setting("Top"), "REG_SZ " + std::to_string(g.y * 15));
+}
