@@ -395,6 +395,31 @@ void ClickIn(const std::string& window, int x, int y, int button)
        std::to_string(button));
 }
 
+std::vector<Geometry> ShownPopups()
+{
+    Connect();
+    std::vector<Geometry> shown;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
+    if (!tree)
+        return shown;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        const bool popup = a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        if (!popup)
+            continue;
+        if (xcb_get_geometry_reply_t* g =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr)) {
+            shown.push_back(Geometry{g->x, g->y, g->width, g->height});
+            std::free(g);
+        }
+    }
+    std::free(tree);
+    return shown;
+}
+
 std::uint32_t Intern(xcb_connection_t* c, const char* name)
 {
     xcb_intern_atom_reply_t* r =

@@ -106,6 +106,9 @@ struct Geometry {
 // top-left corner: for the Linux and the Windows program alike.
 Geometry GeometryOf(const std::string& window);
 void ClickIn(const std::string& window, int x, int y, int button = 1);
+// Where the windows that bypass the window manager (menus, tooltips) lie that are shown now.
+std::vector<Geometry> ShownPopups();
+
 // An atom of the server, by name (XCB_ATOM_NONE when it cannot be had).
 std::uint32_t Intern(xcb_connection_t* connection, const char* name);
 

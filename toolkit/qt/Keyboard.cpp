@@ -20,6 +20,10 @@ std::int16_t KeyCode(int key)
         return vbKeyRight;
     case Qt::Key_Down:
         return vbKeyDown;
+    case Qt::Key_Menu:
+        return vbKeyApps;
+    case Qt::Key_F10:
+        return vbKeyF10;
     default:
         return 0;
     }

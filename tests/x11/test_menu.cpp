@@ -1,0 +1,161 @@
+#include "Points.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace xtest;
+
+namespace {
+std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
+
+void Key(const std::string& keys) { Sh("xdotool key --delay 60 " + keys); }
+
+// The menu and its open submenus, one a level: the popups taller than a tooltip's one line.
+std::vector<Geometry> Menus()
+{
+    std::vector<Geometry> menus;
+    for (const Geometry& g : ShownPopups())
+        if (g.height > 40)
+            menus.push_back(g);
+    return menus;
+}
+bool MenusShown(std::size_t levels)
+{
+    return WaitFor([&] { return Menus().size() == levels; });
+}
+
+// A pick with real input: from the preview to the point, the button held, the window followed.
+void PickAt(const Program& app, int x, int y)
+{
+    const Geometry rest = app.WindowGeometry();
+    MovePointer(rest.x + at::Preview.x, rest.y + at::Preview.y);
+    ButtonDown();
+    MovePointer(x + 150, y + 100);
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x != rest.x; }));
+    MovePointer(x, y);
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == x + 20; }));
+    ButtonUp();
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == rest.x && app.WindowGeometry().y == rest.y; }));
+}
+
+Rgb At(const Program& app, at::Pt p)
+{
+    const Geometry g = app.WindowGeometry();
+    return PixelAt(g.x + p.x, g.y + p.y);
+}
+} // namespace
+
+TEST(RealMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
+{
+    FillRoot({0, 0, 0});
+    PaintRoot(300, 300, 1, 1, {64, 128, 255});
+    Program app;
+    ASSERT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the refresh has read the point";
+    const Geometry g = app.WindowGeometry();
+
+    app.ClickAt(at::Background.x, at::Background.y, 3);
+    ASSERT_TRUE(MenusShown(1));
+    const Geometry menu = Menus().front();
+    EXPECT_EQ(menu.x, g.x + at::Background.x) << "at the pointer";
+    EXPECT_EQ(menu.y, g.y + at::Background.y);
+    Key("Down Right"); // into "Copy as"
+    ASSERT_TRUE(MenusShown(2));
+    Key("Down Down Down Down Return"); // its fifth form
+    EXPECT_TRUE(WaitFor([] { return Clipboard() == "hsl(220, 100%, 63%)"; })) << Clipboard();
+    EXPECT_TRUE(MenusShown(0));
+
+    for (const char* keys : {"Menu", "shift+F10"}) {
+        SCOPED_TRACE(keys);
+        Key(keys);
+        ASSERT_TRUE(MenusShown(1));
+        EXPECT_EQ(Menus().front().x, g.x + 5) << "below the preview swatch";
+        EXPECT_EQ(Menus().front().y, g.y + 30);
+        Key("Escape");
+        EXPECT_TRUE(MenusShown(0));
+    }
+
+    // On the preview swatch a right click without a move opens it; on the copy glyph too, and the left
+    // click there still copies the readout.
+    for (const at::Pt p : {at::Preview, at::CopyGlyph}) {
+        app.ClickAt(p.x, p.y, 3);
+        EXPECT_TRUE(MenusShown(1));
+        Key("Escape");
+        ASSERT_TRUE(MenusShown(0));
+        app.ClickAt(at::Background.x, at::Background.y); // away from the tooltips
+    }
+    EXPECT_EQ(CopyUntil(app, "64 128 255"), "64 128 255");
+}
+
+TEST(RealMenu, TheRightButtonStillPicksWhenItMoves)
+{
+    FillRoot({0, 0, 0});
+    PaintRoot(600, 400, 20, 20, {10, 200, 30});
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    MovePointer(rest.x + at::Preview.x, rest.y + at::Preview.y);
+    ButtonDown(3);
+    MovePointer(700, 500);
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == 720; }));
+    MovePointer(610, 410);
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == 630; }));
+    ButtonUp(3);
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == rest.x; }));
+    EXPECT_FALSE(MenusShown(1)) << "a pick, not a menu";
+    EXPECT_EQ(CopyUntil(app, "10 200 30"), "10 200 30");
+}
+
+TEST(RealMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestart)
+{
+    const Rgb red{200, 40, 40}, green{40, 200, 90};
+    FillRoot({0, 0, 0});
+    PaintRoot(100, 100, 10, 10, red);
+    PaintRoot(600, 500, 10, 10, green);
+    const std::string config = TempDir();
+    {
+        Program app({}, config);
+        PickAt(app, 105, 105);
+        PickAt(app, 605, 505);
+        ASSERT_EQ(CopyUntil(app, Decimal(green)), Decimal(green));
+        // The older of the two: "Recent colours", its second colour, "Use this colour".
+        app.ClickAt(at::Background.x, at::Background.y, 3);
+        ASSERT_TRUE(MenusShown(1));
+        Key("Down Down Right");
+        ASSERT_TRUE(MenusShown(2));
+        Key("Down Right");
+        ASSERT_TRUE(MenusShown(3));
+        Key("Return");
+        ASSERT_TRUE(MenusShown(0));
+        EXPECT_TRUE(WaitFor([&] { return At(app, at::CurrentSwatch) == red && At(app, at::Preview) == red; }));
+        // Through more than one refresh of the point (which reads green), the readout keeps it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(At(app, at::CurrentSwatch), red);
+        EXPECT_EQ(CopyUntil(app, Decimal(red)), Decimal(red));
+        app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+        ASSERT_EQ(app.WaitExit(), 0) << app.Stderr();
+    }
+    std::ifstream file(config + "/swatchly/registry.reg");
+    const std::string stored{std::istreambuf_iterator<char>(file), {}};
+    // The copy kept red once more, the newest.
+    EXPECT_NE(stored.find("\"Recent\"=\"#C82828 #28C85A #C82828\""), std::string::npos) << stored;
+
+    Program again({}, config);
+    // Its point (300, 300) is black: green can come back only from the list.
+    again.ClickAt(at::Background.x, at::Background.y, 3);
+    ASSERT_TRUE(MenusShown(1));
+    Key("Down Down Right");
+    ASSERT_TRUE(MenusShown(2));
+    Key("Down Right"); // the second colour, green
+    ASSERT_TRUE(MenusShown(3));
+    Key("Return");
+    ASSERT_TRUE(MenusShown(0));
+    EXPECT_EQ(CopyUntil(again, Decimal(green)), Decimal(green));
+    std::filesystem::remove_all(config);
+}
