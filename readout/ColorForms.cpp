@@ -93,7 +93,7 @@ const char* FormatName(int format)
 {
     switch (format) {
     case cfReadout:
-        return "As the readout shows it";
+        return "Readout";
     case cfHex:
         return "Hex";
     case cfHexDigits:

@@ -177,10 +177,10 @@ TEST_F(Menu, TheCopyGlyphCopiesTheFormChosenForIt)
     ShowMenu();
     const std::vector<std::string> formats = Captions({"C button copies"});
     ASSERT_EQ(formats.size(), 11u);
-    EXPECT_EQ(formats[0], "As the readout shows it\t64 128 255");
+    EXPECT_EQ(formats[0], "Readout\t64 128 255");
     EXPECT_EQ(formats[1], "-");
     EXPECT_EQ(formats[6], "HSL\thsl(220, 100%, 63%)");
-    EXPECT_NE(hl::FindMenuItem({"C button copies", "As the readout shows it"})->Checked, False);
+    EXPECT_NE(hl::FindMenuItem({"C button copies", "Readout"})->Checked, False);
     Click(form->Copy);
     EXPECT_EQ(hl::Clipboard().text, "64 128 255") << "by default, the readout's own form";
 
@@ -196,7 +196,7 @@ TEST_F(Menu, TheCopyGlyphCopiesTheFormChosenForIt)
     Release();
     EXPECT_EQ(hl::Clipboard().text, "hsl(220, 100%, 63%)");
     ShowMenu();
-    EXPECT_EQ(hl::FindMenuItem({"C button copies", "As the readout shows it"})->Checked, False);
+    EXPECT_EQ(hl::FindMenuItem({"C button copies", "Readout"})->Checked, False);
     EXPECT_NE(hl::FindMenuItem({"C button copies", "HSL"})->Checked, False);
 }
 

@@ -82,6 +82,9 @@ HBITMAP PictureBitmap(const std::string& name);
 void Paint(HWND hwnd, Client* client);
 // The displays changed: the monitors and their extent are asked of the system again when next wanted.
 void ForgetDisplays();
+// The swatches beside a popup menu's items (SysMenu.cpp): true when the message was one of theirs.
+bool MeasureMenuItem(LPARAM lParam);
+bool DrawMenuItem(LPARAM lParam);
 // A window class of the program's, all of whose windows go to the one window procedure.
 void Register(const char* name, UINT style);
 

@@ -1,39 +1,25 @@
 // The system's popup menus, and work put off until the message loop.
 #include "toolkit/win32/SysInternal.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace toolkit::win32::sys {
 
 namespace {
-// A small square of the colour with a dark frame, the size of the menu's check mark, as the desktop
-// scales it.
-HBITMAP SwatchBitmap(Colour colour)
-{
-    const int side = GetSystemMetrics(SM_CXSMICON);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, side, side);
-    ReleaseDC(nullptr, screen);
-    if (!dc || !bitmap) {
-        if (dc)
-            DeleteDC(dc);
-        return bitmap;
-    }
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    HBRUSH frame = CreateSolidBrush(RGB(64, 64, 64)), fill = CreateSolidBrush(colour & 0xFFFFFF);
-    RECT whole{0, 0, side, side}, inner{1, 1, side - 1, side - 1};
-    FillRect(dc, &whole, frame);
-    FillRect(dc, &inner, fill);
-    DeleteObject(frame);
-    DeleteObject(fill);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return bitmap;
-}
+// The swatch beside an item is drawn when the menu asks for it (WM_MEASUREITEM, WM_DRAWITEM): a
+// bitmap of its own would come out inverted on a highlighted item. The item's data carries the colour
+// with this mark above it.
+constexpr ULONG_PTR SwatchMark = 0x01000000;
 
-void Build(HMENU menu, const std::vector<MenuEntry>& entries, std::vector<HBITMAP>& bitmaps)
+void Build(HMENU menu, const std::vector<MenuEntry>& entries)
 {
+    // A swatch stands where a check mark would: the texts line up, and the menu is no wider for it.
+    MENUINFO style{};
+    style.cbSize = sizeof style;
+    style.fMask = MIM_STYLE;
+    style.dwStyle = MNS_CHECKORBMP;
+    SetMenuInfo(menu, &style);
     bool choices = false;
     for (const MenuEntry& e : entries)
         choices = choices || e.checked;
@@ -55,16 +41,14 @@ void Build(HMENU menu, const std::vector<MenuEntry>& entries, std::vector<HBITMA
         info.dwTypeData = text.data();
         if (!e.entries.empty()) {
             HMENU sub = CreatePopupMenu();
-            Build(sub, e.entries, bitmaps);
+            Build(sub, e.entries);
             info.fMask |= MIIM_SUBMENU;
             info.hSubMenu = sub;
         }
         if (e.swatch) {
-            if (HBITMAP bitmap = SwatchBitmap(e.colour)) {
-                bitmaps.push_back(bitmap);
-                info.fMask |= MIIM_BITMAP;
-                info.hbmpItem = bitmap;
-            }
+            info.fMask |= MIIM_BITMAP | MIIM_DATA;
+            info.hbmpItem = HBMMENU_CALLBACK;
+            info.dwItemData = SwatchMark | (e.colour & 0xFFFFFF);
         }
         InsertMenuItemA(menu, position++, TRUE, &info);
     }
@@ -91,8 +75,7 @@ unsigned TrackMenu(Handle owner, const std::vector<MenuEntry>& entries, bool atP
     HMENU menu = CreatePopupMenu();
     if (!menu)
         return 0;
-    std::vector<HBITMAP> bitmaps;
-    Build(menu, entries, bitmaps);
+    Build(menu, entries);
     POINT at{x, y};
     if (atPointer)
         GetCursorPos(&at);
@@ -104,9 +87,37 @@ unsigned TrackMenu(Handle owner, const std::vector<MenuEntry>& entries, bool atP
     const BOOL chosen = TrackPopupMenu(menu, flags, at.x, at.y, 0, W(owner), nullptr);
     PostMessageA(W(owner), WM_NULL, 0, 0);
     DestroyMenu(menu); // with its submenus
-    for (HBITMAP bitmap : bitmaps)
-        DeleteObject(bitmap);
     return chosen > 0 ? static_cast<unsigned>(chosen) : 0;
+}
+
+bool MeasureMenuItem(LPARAM lParam)
+{
+    auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (m->CtlType != ODT_MENU || (m->itemData & SwatchMark) == 0)
+        return false;
+    // The size of the menu's check mark, as the desktop scales it.
+    m->itemWidth = static_cast<UINT>(GetSystemMetrics(SM_CXMENUCHECK));
+    m->itemHeight = static_cast<UINT>(GetSystemMetrics(SM_CYMENUCHECK));
+    return true;
+}
+
+bool DrawMenuItem(LPARAM lParam)
+{
+    const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (d->CtlType != ODT_MENU || (d->itemData & SwatchMark) == 0)
+        return false;
+    const int side = std::min<int>(GetSystemMetrics(SM_CXMENUCHECK),
+                                   std::min(d->rcItem.right - d->rcItem.left, d->rcItem.bottom - d->rcItem.top));
+    const int x = d->rcItem.left + (d->rcItem.right - d->rcItem.left - side) / 2;
+    const int y = d->rcItem.top + (d->rcItem.bottom - d->rcItem.top - side) / 2;
+    RECT whole{x, y, x + side, y + side}, inner{x + 1, y + 1, x + side - 1, y + side - 1};
+    HBRUSH frame = CreateSolidBrush(RGB(64, 64, 64));
+    HBRUSH fill = CreateSolidBrush(static_cast<COLORREF>(d->itemData & 0xFFFFFF));
+    FillRect(d->hDC, &whole, frame);
+    FillRect(d->hDC, &inner, fill);
+    DeleteObject(frame);
+    DeleteObject(fill);
+    return true;
 }
 
 void Later(std::function<void()> f)

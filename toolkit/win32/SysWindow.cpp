@@ -150,6 +150,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_TIMER:
         Guarded([&] { client->OnTimer(static_cast<unsigned>(wParam)); });
         return 0;
+    case WM_MEASUREITEM:
+        if (MeasureMenuItem(lParam))
+            return TRUE;
+        break;
+    case WM_DRAWITEM:
+        if (DrawMenuItem(lParam))
+            return TRUE;
+        break;
     case WM_SYSKEYDOWN:
         // F10 is the system's key for a menu bar, which the window has none of: Shift+F10 asks for the
         // window's own menu. Every other system key (Alt and its chords) goes the system's way.

@@ -1,0 +1,140 @@
+// The Windows program's menu under Wine: the system's own popup menu, opened by the right button and
+// the keyboard, answered with real keys.
+#include "Points.h"
+#include "WineSession.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace xtest;
+using namespace winetest;
+
+namespace {
+std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
+
+void Key(const std::string& keys) { Sh("xdotool key --delay 60 " + keys); }
+
+// The menu and its open submenus, one a level: the popups taller than a tooltip's one line.
+std::vector<Geometry> Menus()
+{
+    std::vector<Geometry> menus;
+    for (const Geometry& g : ShownPopups())
+        if (g.height > 40)
+            menus.push_back(g);
+    return menus;
+}
+bool MenusShown(std::size_t levels)
+{
+    return WaitFor([&] { return Menus().size() == levels; });
+}
+
+void RightClick(const WineProgram& app, at::Pt p) { ClickIn(app.Window(), p.x, p.y, 3); }
+
+// A pick with real input: from the preview to the point, the window followed, then the release.
+void PickAt(const WineProgram& app, int x, int y)
+{
+    const Geometry rest = app.WindowGeometry();
+    MovePointer(rest.x + at::Preview.x, rest.y + at::Preview.y);
+    ButtonDown();
+    MovePointer(x + 50, y + 40);
+    MovePointer(x, y);
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == x + 20; }));
+    ButtonUp();
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == rest.x && app.WindowGeometry().y == rest.y; }));
+}
+
+Rgb At(const WineProgram& app, at::Pt p)
+{
+    const Geometry g = app.WindowGeometry();
+    return PixelAt(g.x + p.x, g.y + p.y);
+}
+
+class WineMenu : public ::testing::Test {
+protected:
+    WineMenu() { FillRoot({0, 0, 0}); }
+    WindowManager windowManager;
+    WinePrefix prefix;
+};
+} // namespace
+
+TEST_F(WineMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
+{
+    PaintRoot(300, 300, 1, 1, {64, 128, 255});
+    WineProgram app(prefix);
+    ASSERT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the refresh has read the point";
+    const Geometry g = app.WindowGeometry();
+
+    RightClick(app, at::Background);
+    ASSERT_TRUE(MenusShown(1));
+    EXPECT_EQ(Menus().front().x, g.x + at::Background.x) << "at the pointer";
+    EXPECT_EQ(Menus().front().y, g.y + at::Background.y);
+    Key("Down Right"); // into "Copy as"
+    ASSERT_TRUE(MenusShown(2));
+    Key("Down Down Down Down Return"); // its fifth form
+    EXPECT_TRUE(WaitFor([] { return Clipboard() == "hsl(220, 100%, 63%)"; })) << Clipboard();
+    EXPECT_TRUE(MenusShown(0));
+
+    for (const char* keys : {"Menu", "shift+F10"}) {
+        SCOPED_TRACE(keys);
+        Key(keys);
+        ASSERT_TRUE(MenusShown(1));
+        EXPECT_EQ(Menus().front().x, g.x + 5) << "below the preview swatch";
+        EXPECT_EQ(Menus().front().y, g.y + 30);
+        Key("Escape");
+        EXPECT_TRUE(MenusShown(0));
+    }
+
+    for (const at::Pt p : {at::Preview, at::CopyGlyph}) {
+        RightClick(app, p);
+        EXPECT_TRUE(MenusShown(1));
+        Key("Escape");
+        ASSERT_TRUE(MenusShown(0));
+        app.ClickAt(at::Background.x, at::Background.y); // away from the tooltips
+    }
+    EXPECT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the copy glyph's left click is its own";
+}
+
+TEST_F(WineMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestart)
+{
+    const Rgb red{200, 40, 40}, green{40, 200, 90};
+    PaintRoot(100, 100, 10, 10, red);
+    PaintRoot(600, 500, 10, 10, green);
+    {
+        WineProgram app(prefix);
+        PickAt(app, 105, 105);
+        PickAt(app, 605, 505);
+        ASSERT_EQ(CopyUntil(app, Decimal(green)), Decimal(green));
+        RightClick(app, at::Background);
+        ASSERT_TRUE(MenusShown(1));
+        Key("Down Down Right"); // "Recent colours"
+        ASSERT_TRUE(MenusShown(2));
+        Key("Down Right"); // its second colour, red
+        ASSERT_TRUE(MenusShown(3));
+        Key("Return"); // "Use this colour"
+        ASSERT_TRUE(MenusShown(0));
+        EXPECT_TRUE(WaitFor([&] { return At(app, at::CurrentSwatch) == red && At(app, at::Preview) == red; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // refreshes of the point, which is green
+        EXPECT_EQ(At(app, at::CurrentSwatch), red);
+        EXPECT_EQ(CopyUntil(app, Decimal(red)), Decimal(red));
+        app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+        ASSERT_EQ(app.WaitExit(), 0) << app.Output();
+    }
+    EXPECT_EQ(prefix.Setting("Recent"), "REG_SZ #C82828 #28C85A #C82828");
+    EXPECT_EQ(prefix.Setting("CopyFormat"), "REG_SZ readout");
+
+    WineProgram again(prefix); // its point, (300, 300), is black: green can come back only from the list
+    RightClick(again, at::Background);
+    ASSERT_TRUE(MenusShown(1));
+    Key("Down Down Right");
+    ASSERT_TRUE(MenusShown(2));
+    Key("Down Right");
+    ASSERT_TRUE(MenusShown(3));
+    Key("Return");
+    ASSERT_TRUE(MenusShown(0));
+    EXPECT_EQ(CopyUntil(again, Decimal(green)), Decimal(green));
+}
