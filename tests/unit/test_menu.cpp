@@ -278,6 +278,32 @@ TEST_F(Menu, ClearRecentColoursEmptiesTheList)
     EXPECT_EQ(Recent(), std::vector<COLORREF>{Unique(30, 30)});
 }
 
+TEST_F(Menu, AColourThatWasNotReadIsNeitherCopiedNorKeptButARecentOneComesBack)
+{
+    PickAt(10, 10);
+    hl::Screen().unreadable = true;
+    ::testing::internal::CaptureStderr();
+    PickAt(20, 20);
+    hl::KeyDown(*form, vbKeyRight);
+    Click(form->Copy);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(form->Unread);
+    EXPECT_EQ(Recent(), std::vector<COLORREF>{Unique(10, 10)});
+    ShowMenu();
+    EXPECT_EQ(hl::FindMenuItem({"Copy as"})->Enabled, False);
+    EXPECT_FALSE(hl::ChooseMenuItem({"Copy as", Hex(Unique(10, 10))})) << "the last colour read is stale";
+    EXPECT_EQ(hl::Clipboard().sets, 0);
+
+    // A colour of the list was read before: it comes back as the current one, and copies.
+    Choose({"Recent colours", Hex(Unique(10, 10)), "Use this colour"});
+    EXPECT_FALSE(form->Unread);
+    EXPECT_EQ(form->tR.Text.Get(), "10");
+    ASSERT_TRUE(hl::Tick(form->ZoomTime));
+    EXPECT_EQ(form->tR.Text.Get(), "10") << "held against the refresh, whose reads fail";
+    Click(form->Copy);
+    EXPECT_EQ(hl::Clipboard().text, "10 10 64");
+}
+
 namespace {
 class MenuSettings : public Menu {
 protected:

@@ -268,8 +268,12 @@ const MenuItem* FindMenuItem(const std::vector<std::string>& path)
 bool ChooseMenuItem(const std::vector<std::string>& path)
 {
     const MenuItem* item = FindMenuItem(path);
-    if (!item || item->Enabled == False || !item->Items.empty())
+    if (!item || !item->Items.empty())
         return false;
+    // A disabled item cannot be chosen, nor anything in a disabled submenu, which does not open.
+    for (std::size_t depth = 1; depth <= path.size(); ++depth)
+        if (FindMenuItem(std::vector<std::string>(path.begin(), path.begin() + depth))->Enabled == False)
+            return false;
     const std::function<void()> click = item->Click;
     menu.reset();
     Dispatch(click);

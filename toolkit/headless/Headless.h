@@ -90,7 +90,8 @@ const PoppedMenu* Menu();
 // The item at the end of a path of captions as the user reads them (MenuText), in the open menu.
 const MenuItem* FindMenuItem(const std::vector<std::string>& path);
 // Chooses that item: the menu closes and the item's Click runs as an event of its own. False, with the
-// menu left open, when there is no such item, it is disabled or it opens a submenu.
+// menu left open, when there is no such item, it or a submenu on the way is disabled, or it opens a
+// submenu.
 bool ChooseMenuItem(const std::vector<std::string>& path);
 // Closes the menu without a choice (Escape, a click elsewhere).
 void DismissMenu();
