@@ -66,47 +66,6 @@ inline void RunLoopHere(unsigned milliseconds)
     KillTimer(nullptr, end);
 }
 
-// A pick's moves as the system delivers them to the window that holds the pointer: before each (not
-// timed) the pointer goes to the point and what that brings is run; then the move's message, carrying
-// the point, is posted and timed until every message that followed it has run. After each (not timed)
-// check(point, colour there) looks at what the move did. Microseconds a move.
-template <class Check> std::vector<double> DriveMoves(HWND target, int moves, Check check)
-{
-    std::vector<double> times;
-    for (int i = 0; i < moves; ++i) {
-        const POINT p = i % 2 ? PointA : PointB;
-        SetCursorPos(p.x, p.y);
-        PumpMessagesFor(5);
-        POINT local = p;
-        ScreenToClient(target, &local);
-        const auto start = std::chrono::steady_clock::now();
-        PostMessageA(
-            target, WM_MOUSEMOVE, MK_LBUTTON,
-            MAKELPARAM(static_cast<WORD>(static_cast<short>(local.x)), static_cast<WORD>(static_cast<short>(local.y))));
-        DrainMessages();
-        times.push_back(Micros(start));
-        check(p, i % 2 ? ColourA : ColourB);
-    }
-    return times;
-}
-
-// CPU clocks with a resolution finer than a tick: the kernel's own account of the calling thread and
-// of Wine's server, read through the drive Wine maps to the root of the file system. Zero where there
-// is none (on Windows).
-inline long long SchedNanos(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f)
-        return -1;
-    long long run = -1;
-    if (std::fscanf(f, "%lld", &run) != 1)
-        run = -1;
-    std::fclose(f);
-    return run;
-}
-
-inline long long ThreadCpuNanosHere() { return SchedNanos("Z:\\proc\\thread-self\\schedstat"); }
-
 inline std::string ReadWhole(const std::string& path)
 {
     std::string text;
@@ -120,47 +79,139 @@ inline std::string ReadWhole(const std::string& path)
     return text;
 }
 
-// Wine's server of this prefix: the one whose environment names the same prefix.
-inline std::string ServerStatPath()
+// The process of this prefix whose name begins so: its folder under the root's process folder, as
+// Wine's drive of the root reaches it; empty when there is none (on Windows).
+inline std::string ProcessFolder(const std::string& name)
 {
-    static std::string found = [] {
-        char prefix[1024] = "";
-        GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
-        const std::string wanted = std::string("WINEPREFIX=") + prefix;
-        WIN32_FIND_DATAA entry;
-        HANDLE search = FindFirstFileA("Z:\\proc\\*", &entry);
-        if (search == INVALID_HANDLE_VALUE)
-            return std::string();
-        std::string path;
-        do {
-            const std::string dir = std::string("Z:\\proc\\") + entry.cFileName;
-            if (entry.cFileName[0] < '0' || entry.cFileName[0] > '9')
-                continue;
-            if (ReadWhole(dir + "\\comm").rfind("wineserver", 0) != 0)
-                continue;
-            const std::string environment = ReadWhole(dir + "\\environ");
-            bool match = !prefix[0];
-            for (std::size_t at = 0; at < environment.size() && !match;) {
-                const std::size_t end = environment.find('\0', at);
-                const std::string var = environment.substr(at, end == std::string::npos ? std::string::npos : end - at);
-                match = var == wanted;
-                at = end == std::string::npos ? environment.size() : end + 1;
-            }
-            if (match) {
-                path = dir + "\\schedstat";
-                break;
-            }
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-        return path;
-    }();
+    char prefix[1024] = "";
+    GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    const std::string wanted = std::string("WINEPREFIX=") + prefix;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA("Z:\\proc\\*", &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string found;
+    do {
+        const std::string dir = std::string("Z:\\proc\\") + entry.cFileName;
+        if (entry.cFileName[0] < '0' || entry.cFileName[0] > '9')
+            continue;
+        if (ReadWhole(dir + "\\comm").rfind(name, 0) != 0)
+            continue;
+        const std::string environment = ReadWhole(dir + "\\environ");
+        bool match = !prefix[0];
+        for (std::size_t at = 0; at < environment.size() && !match;) {
+            const std::size_t end = environment.find('\0', at);
+            match = environment.compare(at, end == std::string::npos ? std::string::npos : end - at, wanted) == 0;
+            at = end == std::string::npos ? environment.size() : end + 1;
+        }
+        if (match) {
+            found = dir;
+            break;
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
     return found;
 }
 
-inline long long ServerCpuNanosHere()
+// The kernel's account of Wine's server of this prefix.
+inline std::string ServerStatPath()
 {
-    const std::string path = ServerStatPath();
-    return path.empty() ? -1 : SchedNanos(path);
+    static const std::string path = [] {
+        const std::string dir = ProcessFolder("wineserver");
+        return dir.empty() ? dir : dir + "\\schedstat";
+    }();
+    return path;
+}
+
+// The kernel's account of this process's first thread, the one that runs its windows. (Under Wine a
+// file is opened by Wine's server, so the calling thread's own entry would name the server's.)
+inline std::string MainThreadStatPath()
+{
+    char self[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string name(self, n);
+    name.erase(0, name.find_last_of("\\/") + 1);
+    name.resize(std::min<std::size_t>(name.size(), 15)); // the kernel keeps 15 characters of a name
+    const std::string dir = ProcessFolder(name);
+    if (dir.empty())
+        return dir;
+    const std::string pid = dir.substr(dir.find_last_of('\\') + 1);
+    return dir + "\\task\\" + pid + "\\schedstat";
+}
+
+// CPU clocks with a resolution finer than a tick: the kernel's own account of a thread, read through
+// the drive Wine maps to the root of the file system. Kept open, so a reading is one read with no
+// round trip to Wine's server; -1 where there is none (on Windows).
+class SchedClock {
+public:
+    explicit SchedClock(const std::string& path)
+        : file_(path.empty() ? INVALID_HANDLE_VALUE
+                             : CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~SchedClock()
+    {
+        if (file_ != INVALID_HANDLE_VALUE)
+            CloseHandle(file_);
+    }
+    SchedClock(const SchedClock&) = delete;
+    SchedClock& operator=(const SchedClock&) = delete;
+    long long Nanos() const
+    {
+        if (file_ == INVALID_HANDLE_VALUE)
+            return -1;
+        char text[128];
+        DWORD got = 0;
+        SetFilePointer(file_, 0, nullptr, FILE_BEGIN);
+        if (!ReadFile(file_, text, sizeof text - 1, &got, nullptr) || got == 0)
+            return -1;
+        text[got] = '\0';
+        return std::atoll(text);
+    }
+
+private:
+    HANDLE file_;
+};
+
+// The clocks of this process's window thread and of Wine's server.
+struct Clocks {
+    SchedClock thread{MainThreadStatPath()};
+    SchedClock server{ServerStatPath()};
+    // Nanoseconds of both together; -1 when either cannot be read.
+    long long Nanos() const
+    {
+        const long long t = thread.Nanos(), s = server.Nanos();
+        return t < 0 || s < 0 ? -1 : t + s;
+    }
+};
+
+// A pick's moves as the system delivers them to the window that holds the pointer: before each (not
+// timed) the pointer goes to the point and what that brings is run; then the move's message, carrying
+// the point, is posted and timed until every message that followed it has run. After each (not timed)
+// check(point, colour there) looks at what the move did.
+template <class Check> MoveTimes DriveMoves(const Clocks& clocks, HWND target, int moves, Check check)
+{
+    MoveTimes times;
+    for (int i = 0; i < moves; ++i) {
+        const POINT p = i % 2 ? PointA : PointB;
+        SetCursorPos(p.x, p.y);
+        PumpMessagesFor(5);
+        POINT local = p;
+        ScreenToClient(target, &local);
+        const long long cpu0 = clocks.Nanos();
+        const auto start = std::chrono::steady_clock::now();
+        PostMessageA(
+            target, WM_MOUSEMOVE, MK_LBUTTON,
+            MAKELPARAM(static_cast<WORD>(static_cast<short>(local.x)), static_cast<WORD>(static_cast<short>(local.y))));
+        DrainMessages();
+        times.wall.push_back(Micros(start));
+        const long long cpu1 = clocks.Nanos();
+        if (cpu0 >= 0 && cpu1 >= 0)
+            times.cpu.push_back((cpu1 - cpu0) / 1e3);
+        check(p, i % 2 ? ColourA : ColourB);
+    }
+    return times;
 }
 
 inline LRESULT CALLBACK BackdropProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -11,9 +11,17 @@ void Drain() { DrainMessages(); }
 void PumpFor(unsigned milliseconds) { PumpMessagesFor(milliseconds); }
 void RunLoopFor(unsigned milliseconds) { RunLoopHere(milliseconds); }
 
-std::vector<double> DriveMoves(void* window, int moves, const std::function<void(int, int, unsigned)>& check)
+namespace {
+const Clocks& TheClocks()
 {
-    return DriveMoves(static_cast<HWND>(window), moves,
+    static Clocks clocks; // the bench's one thread
+    return clocks;
+}
+} // namespace
+
+MoveTimes DriveMoves(void* window, int moves, const std::function<void(int, int, unsigned)>& check)
+{
+    return DriveMoves(TheClocks(), static_cast<HWND>(window), moves,
                       [&](POINT p, COLORREF colour) { check(p.x, p.y, static_cast<unsigned>(colour)); });
 }
 
@@ -25,8 +33,8 @@ void WindowCorner(void* window, int& x, int& y)
     y = r.top;
 }
 
-long long ThreadCpuNanos() { return ThreadCpuNanosHere(); }
-long long ServerCpuNanos() { return ServerCpuNanosHere(); }
+long long ThreadCpuNanos() { return TheClocks().thread.Nanos(); }
+long long ServerCpuNanos() { return TheClocks().server.Nanos(); }
 
 double SquareReadMicros(int x, int y, int rounds)
 {
@@ -57,20 +65,25 @@ double SquareReadMicros(int x, int y, int rounds)
 }
 
 namespace {
-// Runs a program of the bench's folder with these arguments and returns what it printed; this
-// program's windows are served meanwhile, so what the client uncovers is painted again.
-std::string RunBeside(const std::string& exe, const std::string& arguments)
+std::string BesideThis(const std::string& exe)
 {
     char self[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string dir(self, n);
     dir.erase(dir.find_last_of("\\/") + 1);
-    std::string line = "\"" + dir + exe + "\" " + arguments;
+    return "\"" + dir + exe + "\"";
+}
+
+// Starts a program of the bench's folder with these arguments, its output into a pipe; false when it
+// cannot.
+bool Start(const std::string& exe, const std::string& arguments, HANDLE& process, HANDLE& output)
+{
+    const std::string line = BesideThis(exe) + " " + arguments;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    if (!CreatePipe(&read, &write, &sa, 0))
-        return std::string();
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    HANDLE write = nullptr;
+    if (!CreatePipe(&output, &write, &sa, 0))
+        return false;
+    SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -83,38 +96,95 @@ std::string RunBeside(const std::string& exe, const std::string& arguments)
     const bool started =
         CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     CloseHandle(write);
-    std::string output;
-    if (started) {
-        while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-            DrainMessages();
-        char buffer[512];
-        DWORD got = 0;
-        while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            output.append(buffer, got);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    } else {
+    if (!started) {
         std::fprintf(stderr, "win32_pick_bench: cannot start %s\n", exe.c_str());
+        CloseHandle(output);
+        output = nullptr;
+        return false;
     }
-    CloseHandle(read);
-    return output;
+    CloseHandle(pi.hThread);
+    process = pi.hProcess;
+    return true;
+}
+
+// Waits for the handle while this program's windows are served, so what the client uncovers is painted
+// again; false when the client ended first.
+bool Await(HANDLE what, HANDLE process)
+{
+    HANDLE both[2] = {what, process};
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(process ? 2 : 1, both, FALSE, 60000, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0)
+            return true;
+        if (r != WAIT_OBJECT_0 + (process ? 2 : 1))
+            return false; // the client ended, or a minute went by
+        DrainMessages();
+    }
+}
+
+// One line of what the client printed.
+std::string Line(HANDLE output)
+{
+    std::string line;
+    char c;
+    DWORD got = 0;
+    while (ReadFile(output, &c, 1, &got, nullptr) && got == 1 && c != '\n')
+        line += c;
+    return line;
 }
 } // namespace
 
-PlainPick RunPlainPick(int width, int height)
+PlainPickClient::PlainPickClient(int width, int height, int rounds)
+{
+    const unsigned long pid = GetCurrentProcessId();
+    go_ = CreateEventA(nullptr, FALSE, FALSE, GoEvent(pid).c_str());
+    done_ = CreateEventA(nullptr, FALSE, FALSE, DoneEvent(pid).c_str());
+    HANDLE process = nullptr, output = nullptr;
+    if (Start("win32_plain_pick.exe",
+              std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(rounds) + " " +
+                  std::to_string(pid),
+              process, output)) {
+        process_ = process;
+        output_ = output;
+    }
+}
+
+PlainPickClient::~PlainPickClient()
+{
+    if (process_) {
+        WaitForSingleObject(process_, 10000);
+        CloseHandle(process_);
+        CloseHandle(output_);
+    }
+    CloseHandle(go_);
+    CloseHandle(done_);
+}
+
+PlainPick PlainPickClient::Round()
 {
     PlainPick r;
-    const std::string out = RunBeside("win32_plain_pick.exe", std::to_string(width) + " " + std::to_string(height));
-    r.ok = std::sscanf(out.c_str(), "moves %*d median_us %lf misplaced %d misread %d", &r.medianMicros, &r.misplaced,
-                       &r.misread) == 3;
+    if (!process_)
+        return r;
+    SetEvent(go_);
+    if (!Await(done_, process_))
+        return r;
+    const std::string line = Line(output_);
+    r.ok = std::sscanf(line.c_str(), "moves %*d wall_us %lf cpu_us %lf misplaced %d misread %d", &r.wallMicros,
+                       &r.cpuMicros, &r.misplaced, &r.misread) == 4;
     return r;
 }
 
 PlainTick RunPlainTick(int x, int y)
 {
     PlainTick r;
-    const std::string out = RunBeside("win32_plain_tick.exe", std::to_string(x) + " " + std::to_string(y));
-    r.ok = std::sscanf(out.c_str(), "ticks %d cpu_us %lf server_us %lf read_us %lf", &r.ticks, &r.cpuMicros,
+    HANDLE process = nullptr, output = nullptr;
+    if (!Start("win32_plain_tick.exe", std::to_string(x) + " " + std::to_string(y), process, output))
+        return r;
+    Await(process, nullptr);
+    const std::string line = Line(output);
+    CloseHandle(process);
+    CloseHandle(output);
+    r.ok = std::sscanf(line.c_str(), "ticks %d cpu_us %lf server_us %lf read_us %lf", &r.ticks, &r.cpuMicros,
                        &r.serverMicros, &r.readMicros) == 4;
     return r;
 }

@@ -33,7 +33,7 @@ using namespace toolkit;
 namespace sys = toolkit::win32::sys;
 
 namespace {
-constexpr int Rounds = 4, IdleRounds = 2;
+constexpr int Rounds = 8, IdleRounds = 2;
 
 struct Range {
     double low = 1e300, high = -1e300;
@@ -80,13 +80,14 @@ int main()
     void* swatch = peer.WindowOf(form.Picture2);
     win32::Deliver([&] { form.Picture2_MouseDown(1, 0, 0, 0); });
     bench::PumpFor(100);
+    bench::PlainPickClient plainClient(form.PixelWidth(), form.PixelHeight(), Rounds);
     bench::PlainPick plainPick[Rounds];
-    std::vector<double> move[Rounds];
+    bench::MoveTimes move[Rounds];
     int misplaced = 0, misread = 0;
     long reads = 0, copies = 0;
     for (int r = 0; r < Rounds; ++r) {
         sys::Show(peer.Window(), false);
-        plainPick[r] = bench::RunPlainPick(form.PixelWidth(), form.PixelHeight());
+        plainPick[r] = plainClient.Round();
         sys::Show(peer.Window(), true);
         bench::PumpFor(200);
         const long reads0 = gdi::ScreenReads(), copies0 = win32::Presents();
@@ -144,27 +145,49 @@ int main()
     tickServer /= std::max(1L, ticks);
     const double squareRead = bench::SquareReadMicros(bench::PointAX, bench::PointY, bench::Moves);
 
-    std::printf("pick move, a round of %d moves (median)\n", bench::Moves);
-    Range program, plain, ratio;
+    std::printf("pick move: %d rounds of %d moves, the program's and the plain client's in turn (medians)\n", Rounds,
+                bench::Moves);
+    Range wall, plainWall, wallRatio, cpu, plainMoveCpu, cpuRatio;
+    std::vector<double> wallRatios, cpuRatios;
+    bool cpuKnown = true;
     for (int r = 0; r < Rounds; ++r) {
-        const double p = bench::Median(move[r]);
-        program.Add(p);
-        if (plainPick[r].ok) {
-            plain.Add(plainPick[r].medianMicros);
-            ratio.Add(p / plainPick[r].medianMicros);
+        const bench::PlainPick& p = plainPick[r];
+        const double w = bench::Median(move[r].wall), c = move[r].cpu.empty() ? -1 : bench::Median(move[r].cpu);
+        wall.Add(w);
+        cpuKnown = cpuKnown && c >= 0 && p.ok && p.cpuMicros >= 0;
+        if (c >= 0)
+            cpu.Add(c);
+        if (!p.ok) {
+            std::printf("  round %d: the program %.1f us (CPU %.1f us); the plain client gave no figure\n", r + 1, w,
+                        c);
+            continue;
         }
-        std::printf("  round %d: the program %8.1f us, the plain client %8.1f us%s\n", r + 1, p,
-                    plainPick[r].medianMicros, plainPick[r].ok ? "" : " (the client gave no figure)");
+        plainWall.Add(p.wallMicros);
+        wallRatio.Add(w / p.wallMicros);
+        wallRatios.push_back(w / p.wallMicros);
+        if (c >= 0 && p.cpuMicros > 0) {
+            plainMoveCpu.Add(p.cpuMicros);
+            cpuRatio.Add(c / p.cpuMicros);
+            cpuRatios.push_back(c / p.cpuMicros);
+        }
+        std::printf("  round %d: the program %8.1f us (CPU %7.1f us), the plain client %8.1f us (CPU %7.1f us)\n",
+                    r + 1, w, c, p.wallMicros, p.cpuMicros);
+        if (p.misplaced || p.misread)
+            std::printf("    the plain client: %d moves misplaced, %d misread\n", p.misplaced, p.misread);
     }
     std::printf("  the program: %.2f screen reads and %.2f copies of the view to its window a move;"
                 " %d moves misplaced, %d misread of %d\n",
                 readsPerMove, copiesPerMove, misplaced, misread, Rounds * bench::Moves);
-    for (const auto& p : plainPick)
-        if (p.ok && (p.misplaced || p.misread))
-            std::printf("  the plain client: %d moves misplaced, %d misread\n", p.misplaced, p.misread);
-    PrintRange("pick move (us)", program, "");
-    PrintRange("plain client's move (us)", plain, "");
-    PrintRange("pick move / plain client's move", ratio, "");
+    PrintRange("pick move (us)", wall, "");
+    PrintRange("plain client's move (us)", plainWall, "");
+    PrintRange("pick move / plain client's move", wallRatio, "");
+    std::printf("%-52s %9.2f\n", "  the same, median of the rounds", bench::Median(wallRatios));
+    if (cpuKnown) {
+        PrintRange("pick move's CPU, with Wine's server's (us)", cpu, "");
+        PrintRange("plain client's move's CPU (us)", plainMoveCpu, "");
+        PrintRange("pick move CPU / plain client's", cpuRatio, "");
+        std::printf("%-52s %9.2f\n", "  the same, median of the rounds", bench::Median(cpuRatios));
+    }
 
     std::printf("idle tick on a still screen (%ld ticks in %d x %d ms, %ld copies of the view)\n", ticks, IdleRounds,
                 bench::IdleMilliseconds, tickCopies);

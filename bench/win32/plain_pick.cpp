@@ -5,8 +5,10 @@
 // parts (the view, the swatch, three edit fields); the screen context is held for the pick, as the
 // program holds it, and every object it draws with is made once.
 //
-// Started by win32_pick_bench.exe with the window's width and height; drives itself with the bench's
-// own driver (Bench.h) and prints one line: "moves N median_us M misplaced K misread R".
+// Started by win32_pick_bench.exe with the window's width and height, the number of rounds and the
+// bench's process id. At each of the bench's turns it shows its window, makes a round of moves with the
+// bench's own driver (Bench.h), hides it again and prints one line:
+// "moves N wall_us W cpu_us C misplaced K misread R" (the medians of a move).
 #include "Bench.h"
 
 #include <cstdio>
@@ -82,7 +84,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 int main(int argc, char** argv)
 {
-    const int w = argc > 2 ? std::atoi(argv[1]) : 140, h = argc > 2 ? std::atoi(argv[2]) : 80;
+    if (argc < 5)
+        return 2;
+    const int w = std::atoi(argv[1]), h = std::atoi(argv[2]), rounds = std::atoi(argv[3]);
+    const unsigned long benchPid = std::strtoul(argv[4], nullptr, 10);
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, bench::GoEvent(benchPid).c_str());
+    HANDLE done = OpenEventA(EVENT_MODIFY_STATE, FALSE, bench::DoneEvent(benchPid).c_str());
+    if (!go || !done)
+        return 2;
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA wc{};
     wc.style = CS_OWNDC; // the view and the swatch keep their contexts
@@ -122,23 +131,32 @@ int main(int argc, char** argv)
     client.square = CreateCompatibleDC(nullptr);
     SelectObject(client.square, bitmap);
     client.bits = static_cast<std::uint32_t*>(bits);
-    ShowWindow(client.window, SW_SHOWNA);
-    bench::PumpMessagesFor(500);
-
+    const bench::Clocks clocks;
     client.screen = GetDC(nullptr); // held for the pick
-    int misplaced = 0, misread = 0;
-    const std::vector<double> times = bench::DriveMoves(client.window, bench::Moves, [&](POINT p, COLORREF colour) {
-        RECT r;
-        GetWindowRect(client.window, &r);
-        if (r.left != p.x + 20 || r.top != p.y + 20)
-            ++misplaced;
-        if (client.colour != colour)
-            ++misread;
-    });
+    for (int round = 0; round < rounds; ++round) {
+        while (MsgWaitForMultipleObjects(1, &go, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+            bench::DrainMessages();
+        // Shown for its round only, so it and the program never uncover each other.
+        ShowWindow(client.window, SW_SHOWNA);
+        bench::PumpMessagesFor(200);
+        int misplaced = 0, misread = 0;
+        const bench::MoveTimes t =
+            bench::DriveMoves(clocks, client.window, bench::Moves, [&](POINT p, COLORREF colour) {
+                RECT r;
+                GetWindowRect(client.window, &r);
+                if (r.left != p.x + 20 || r.top != p.y + 20)
+                    ++misplaced;
+                if (client.colour != colour)
+                    ++misread;
+            });
+        ShowWindow(client.window, SW_HIDE);
+        bench::PumpMessagesFor(100);
+        std::printf("moves %d wall_us %.1f cpu_us %.1f misplaced %d misread %d\n", bench::Moves, bench::Median(t.wall),
+                    t.cpu.empty() ? -1.0 : bench::Median(t.cpu), misplaced, misread);
+        std::fflush(stdout);
+        SetEvent(done);
+    }
     ReleaseDC(nullptr, client.screen);
-    std::printf("moves %d median_us %.1f misplaced %d misread %d\n", bench::Moves, bench::Median(times), misplaced,
-                misread);
-    std::fflush(stdout);
     DestroyWindow(client.window);
     return 0;
 }

@@ -61,9 +61,10 @@ int main(int argc, char** argv)
     run(1000); // settled
     ticks = 0;
     reads.clear();
-    const long long cpu0 = bench::ThreadCpuNanosHere(), server0 = bench::ServerCpuNanosHere();
+    const bench::Clocks clocks;
+    const long long cpu0 = clocks.thread.Nanos(), server0 = clocks.server.Nanos();
     run(bench::IdleMilliseconds);
-    const long long cpu1 = bench::ThreadCpuNanosHere(), server1 = bench::ServerCpuNanosHere();
+    const long long cpu1 = clocks.thread.Nanos(), server1 = clocks.server.Nanos();
     KillTimer(window, timer);
     DestroyWindow(window);
     const double n = std::max(1, ticks);
