@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace toolkit;
 namespace sys = toolkit::win32::sys;
@@ -147,6 +148,96 @@ TEST_F(WindowBackend, AnEndAskedForByAnEventInsideASystemCallEndsTheHandlerThatM
     win32::Deliver([&] { later = true; });
     EXPECT_FALSE(later);
     EXPECT_EQ(sys::Loop(), 0); // the end's quit, with its status
+}
+
+// A press holds the pointer until its button comes up, whether or not the release reaches the window.
+class PointerHold : public WindowBackend {
+protected:
+    void SetUp() override
+    {
+        WindowBackend::SetUp();
+        Show();
+        form->View.MouseUp = [&](std::int16_t button, std::int16_t, float, float) { ups.push_back(button); };
+        holder = peer->HolderOf(form->View);
+        ASSERT_NE(holder, nullptr);
+    }
+    void Press(int x, int y)
+    {
+        sys::SetCursorPosition(x, y);
+        sys::Mouse down;
+        down.kind = sys::MouseKind::Down;
+        down.button = down.buttons = 1;
+        down.screenX = x;
+        down.screenY = y;
+        holder->OnMouse(down);
+        ASSERT_TRUE(holder->Holding());
+    }
+    POINT Seen()
+    {
+        POINT p{-1, -1};
+        GetCursorPos(&p);
+        return p;
+    }
+    POINT System()
+    {
+        POINT p{-1, -1};
+        sys::CursorPosition(p.x, p.y);
+        return p;
+    }
+    std::vector<int> ups;
+    win32::Holder* holder = nullptr;
+};
+
+TEST_F(PointerHold, APressWhoseReleaseNeverComesEndsWhenTheButtonIsFoundUp)
+{
+    // Nobody holds the button down here: the watch finds it up within a tick or two.
+    Press(300, 200);
+    sys::Pump(400);
+    EXPECT_FALSE(holder->Holding());
+    EXPECT_EQ(ups, std::vector<int>{1});
+
+    // A move that comes without the button ends the press at once, and only once.
+    Press(300, 200);
+    sys::Mouse move;
+    move.kind = sys::MouseKind::Move;
+    holder->OnMouse(move);
+    EXPECT_FALSE(holder->Holding());
+    EXPECT_EQ(ups, (std::vector<int>{1, 1}));
+    sys::Pump(300);
+    EXPECT_EQ(ups.size(), 2u);
+}
+
+TEST_F(PointerHold, MovingThePointerDuringAPressMovesThePointSeenAndThePointerFollowsAtTheEnd)
+{
+    Press(300, 200);
+    EXPECT_EQ(SetCursorPos(310, 195), 1);
+    EXPECT_EQ(Seen().x, 310);
+    EXPECT_EQ(Seen().y, 195);
+    EXPECT_EQ(System().x, 300) << "the system's pointer stays under the held button";
+    // The mouse goes on from there: the point seen keeps its distance from the system's pointer.
+    sys::SetCursorPosition(320, 220);
+    EXPECT_EQ(Seen().x, 330);
+    EXPECT_EQ(Seen().y, 215);
+    // Past the edge of the screen the point stops there, as a pointer would, and comes back from it.
+    const int edge = sys::VirtualScreen().x;
+    sys::SetCursorPosition(edge + 2, 220);
+    EXPECT_EQ(Seen().x, edge + 12);
+    EXPECT_EQ(SetCursorPos(edge - 5, 220), 1);
+    EXPECT_EQ(Seen().x, edge);
+    sys::SetCursorPosition(edge + 12, 220);
+    EXPECT_EQ(Seen().x, edge + 10);
+
+    sys::Mouse up;
+    up.kind = sys::MouseKind::Up;
+    up.button = 1;
+    holder->OnMouse(up);
+    EXPECT_EQ(ups, std::vector<int>{1});
+    EXPECT_EQ(System().x, edge + 10) << "the pointer goes where it was moved";
+    EXPECT_EQ(System().y, 220);
+    // Without a press, a move is the system pointer's own.
+    EXPECT_EQ(SetCursorPos(40, 50), 1);
+    EXPECT_EQ(System().x, 40);
+    EXPECT_EQ(Seen().x, 40);
 }
 
 } // namespace

@@ -271,6 +271,59 @@ TEST_F(Wine, APickReadsThePixelUnderThePointerWhileTheWindowFollowsAndTheViewRef
     EXPECT_EQ(CopyUntil(app, Hex(later)), Hex(later));
 }
 
+// The arrow keys during a pick move the point by one pixel, or ten with Shift; the mouse goes on from
+// there, the release ends the pick where the point is, and the pointer is left there.
+TEST_F(Wine, ArrowKeysDuringAPickNudgeThePointAndTheReleaseStillEndsIt)
+{
+    const int w = Server().Width(), h = Server().Height();
+    std::vector<Rgb> screen(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            screen[y * w + x] = Unique(x, y);
+    PaintRootImage(0, 0, w, h, screen);
+    WineProgram app(prefix);
+    const Geometry rest = app.WindowGeometry();
+    const auto pointer = [] {
+        int x = -1, y = -1;
+        std::sscanf(Sh("xdotool getmouselocation --shell").c_str(), "X=%d Y=%d", &x, &y);
+        return std::pair{x, y};
+    };
+
+    ASSERT_TRUE(DragTo(app, 300, 200));
+    struct Step {
+        const char* keys;
+        int x, y; // the point after them
+    };
+    for (const Step s : {Step{"Right", 301, 200}, Step{"shift+Down", 301, 210}, Step{"Left Left", 299, 210}}) {
+        SCOPED_TRACE(s.keys);
+        Sh(std::string("xdotool key ") + s.keys);
+        EXPECT_TRUE(WindowAt(app, s.x + 20, s.y + 20)) << Where(app);
+        EXPECT_EQ(PixelUntil(s.x + 20 + at::Preview.x, s.y + 20 + at::Preview.y, Unique(s.x, s.y)), Unique(s.x, s.y));
+    }
+    // The mouse moves on from the nudged point, as a mouse does, by so much; the window still follows.
+    Sh("xdotool mousemove_relative -- -100 -100");
+    EXPECT_TRUE(WindowAt(app, 199 + 20, 110 + 20)) << Where(app);
+    EXPECT_TRUE(ViewShows(199 + 20, 110 + 20, screen, 199, 110, 10));
+    Sh("xdotool key Up");
+    EXPECT_TRUE(WindowAt(app, 199 + 20, 109 + 20)) << Where(app);
+    ButtonUp();
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << "the release did not end the pick: " << Where(app);
+    EXPECT_EQ(pointer(), (std::pair{199, 109})) << "the pointer is left at the nudged point";
+    const Rgb picked = Unique(199, 109);
+    EXPECT_EQ(CopyUntil(app, Decimal(picked)), Decimal(picked));
+    EXPECT_EQ(PixelUntil(rest.x + at::CurrentSwatch.x, rest.y + at::CurrentSwatch.y, picked), picked);
+    // The next pick starts afresh.
+    ASSERT_TRUE(DragTo(app, 500, 400));
+    ButtonUp();
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+    EXPECT_EQ(CopyUntil(app, Decimal(Unique(500, 400))), Decimal(Unique(500, 400)));
+    // Nothing is left holding the pointer: the window stays put as the pointer crosses it.
+    MovePointer(rest.x + at::Preview.x, rest.y + at::Preview.y);
+    MovePointer(rest.x + at::Background.x, rest.y + at::Background.y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+}
+
 TEST_F(Wine, TheWindowIsDraggedByItsBackgroundAndComesBackThereAfterARestart)
 {
     Geometry moved;

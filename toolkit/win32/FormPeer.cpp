@@ -268,6 +268,10 @@ void FormPeer::OnEndSession() { backend::Quit(EndSession(form_, vbAppWindows)); 
 
 void FormPeer::OnTimer(unsigned id)
 {
+    if (id == WatchTimer) {
+        Holder::OnTimer(id);
+        return;
+    }
     auto it = Timers().find(id);
     if (it != Timers().end())
         win32::Deliver(it->second->Owner().Tick);
@@ -275,6 +279,7 @@ void FormPeer::OnTimer(unsigned id)
 
 void FormPeer::OnKey(int code, int shift)
 {
+    CheckHeldButtons(); // a key during a pick whose release was lost ends the pick first
     // The keys the toolkit names, by the system's own virtual-key codes.
     const bool named = (code >= vbKeyLeft && code <= vbKeyDown) || code == vbKeyApps || code == vbKeyF10;
     if (!named || !form_.KeyDown)

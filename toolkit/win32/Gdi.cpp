@@ -142,13 +142,13 @@ BOOL GetCursorPos(POINT* lpPoint)
     if (!lpPoint)
         return 0;
     int x = 0, y = 0;
-    if (!sys::CursorPosition(x, y))
+    if (!win32::PointerPosition(x, y))
         return 0;
     *lpPoint = POINT{x, y};
     return 1;
 }
 
-BOOL SetCursorPos(int X, int Y) { return sys::SetCursorPosition(X, Y) ? 1 : 0; }
+BOOL SetCursorPos(int X, int Y) { return win32::MovePointer(X, Y) ? 1 : 0; }
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {

@@ -3,9 +3,43 @@
 
 #include "toolkit/win32/SmallPeers.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace toolkit::win32 {
+
+namespace {
+Holder* holding = nullptr; // the holder whose press holds the pointer
+constexpr int Buttons[] = {1, 2, 4};
+} // namespace
+
+bool PointerPosition(int& x, int& y)
+{
+    if (!sys::CursorPosition(x, y))
+        return false;
+    if (holding)
+        holding->Nudged(x, y);
+    return true;
+}
+
+bool MovePointer(int x, int y)
+{
+    if (!holding)
+        return sys::SetCursorPosition(x, y);
+    int at = 0, to = 0;
+    if (!sys::CursorPosition(at, to))
+        return false;
+    holding->Nudge(x - at, y - to);
+    sys::PostPointerMove(holding->Window()); // the move reaches the program as the system's would
+    return true;
+}
+
+void CheckHeldButtons()
+{
+    if (holding)
+        holding->CheckButtons(sys::ButtonsHeldThen());
+}
 
 sys::Handle CursorOf(const Control& c)
 {
@@ -13,6 +47,93 @@ sys::Handle CursorOf(const Control& c)
     if (c.MousePointer == vbCustom && icon)
         return sys::CursorFromResource(icon->Name, WindowScale());
     return nullptr;
+}
+
+Holder::~Holder()
+{
+    if (holding == this)
+        holding = nullptr;
+}
+
+void Holder::Hold()
+{
+    sys::Capture(window_);
+    holding = this;
+    nudgeX_ = nudgeY_ = 0;
+    sys::StartTimer(window_, WatchTimer, 100);
+}
+
+void Holder::LetGo()
+{
+    sys::StopTimer(window_, WatchTimer);
+    sys::ReleaseCapture();
+    if (holding != this)
+        return;
+    int x = 0, y = 0;
+    const bool nudged = (nudgeX_ != 0 || nudgeY_ != 0) && PointerPosition(x, y);
+    holding = nullptr;
+    if (nudged)
+        sys::SetCursorPosition(x, y);
+}
+
+void Holder::Nudge(int dx, int dy)
+{
+    nudgeX_ = dx;
+    nudgeY_ = dy;
+}
+
+void Holder::Nudged(int& x, int& y)
+{
+    if (nudgeX_ == 0 && nudgeY_ == 0)
+        return;
+    const int fromX = x, fromY = y;
+    x += nudgeX_;
+    y += nudgeY_;
+    const auto on = [](const sys::Box& b, int px, int py) {
+        return px >= b.x && py >= b.y && px < b.x + b.w && py < b.y + b.h;
+    };
+    const std::vector<sys::Box> monitors = sys::Monitors();
+    for (const sys::Box& b : monitors)
+        if (on(b, x, y))
+            return;
+    // Pushed past the edge of the screen, the point stops there, as the pointer itself would.
+    for (const sys::Box& b : monitors)
+        if (on(b, fromX, fromY)) {
+            x = std::clamp(x, b.x, b.x + b.w - 1);
+            y = std::clamp(y, b.y, b.y + b.h - 1);
+            break;
+        }
+    nudgeX_ = x - fromX;
+    nudgeY_ = y - fromY;
+}
+
+void Holder::CheckButtons(int held)
+{
+    for (int button : Buttons)
+        if ((held_ & button) && !(held & button))
+            EndPress(button);
+}
+
+void Holder::EndPress(int button)
+{
+    if (!(held_ & button) || !pressed_)
+        return;
+    Control* target = pressed_;
+    held_ &= ~button;
+    if (held_ == 0) {
+        pressed_ = nullptr;
+        LetGo();
+    }
+    float x, y;
+    Local(*target, last_, x, y);
+    Deliver(*target, sys::MouseKind::Up, button, held_, last_.shift, x, y); // no click: let go elsewhere
+}
+
+void Holder::OnTimer(unsigned id)
+{
+    // Timer messages come only when no input waits: a release the system knows of has been handled.
+    if (id == WatchTimer)
+        CheckButtons(sys::ButtonsHeldNow());
 }
 
 Control* Holder::HitTest(int x, int y) const
@@ -73,7 +194,7 @@ void Holder::OnMouse(const sys::Mouse& m)
         // here, wherever the pointer goes.
         if (held_ == 0) {
             pressed_ = HitTest(m.x, m.y);
-            sys::Capture(window_);
+            Hold();
         }
         held_ |= m.button;
         Local(*pressed_, m, x, y);
@@ -81,6 +202,7 @@ void Holder::OnMouse(const sys::Mouse& m)
         break;
     }
     case sys::MouseKind::Move: {
+        CheckButtons(m.buttons); // the buttons as this move found them
         Control* target = held_ ? pressed_ : HitTest(m.x, m.y);
         Local(*target, m, x, y);
         Deliver(*target, m.kind, m.button, m.buttons, m.shift, x, y);
@@ -96,7 +218,7 @@ void Holder::OnMouse(const sys::Mouse& m)
         const bool click = m.button == 1 && held_ == 0 && Inside(box, m.x, m.y);
         if (held_ == 0) {
             pressed_ = nullptr;
-            sys::ReleaseCapture();
+            LetGo();
         }
         Local(*target, m, x, y);
         Deliver(*target, m.kind, m.button, m.buttons, m.shift, x, y);
@@ -111,16 +233,7 @@ void Holder::OnCaptureLost()
 {
     // Another window took the pointer mid-press (a system dialog, a switch of programs): the press
     // still ends with its release, so a gesture never stays open.
-    if (held_ == 0 || !pressed_)
-        return;
-    Control* target = std::exchange(pressed_, nullptr);
-    const int held = std::exchange(held_, 0);
-    for (int button : {1, 2, 4})
-        if (held & button) {
-            float x, y;
-            Local(*target, last_, x, y);
-            Deliver(*target, sys::MouseKind::Up, button, 0, last_.shift, x, y);
-        }
+    CheckButtons(0);
 }
 
 sys::Handle Holder::OnCursor(int x, int y)

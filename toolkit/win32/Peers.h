@@ -24,10 +24,20 @@ inline void RethrowPending() { ResumePendingEnd(); }
 
 class FormPeer;
 
+// The pointer as the program sees it. While a press holds the pointer, a move the program asks for
+// shifts the point it sees instead of moving the system's pointer, which goes there when the press
+// ends: a system may let go of a held press when a program moves the pointer (Wine does, and then
+// never hears of its release).
+bool PointerPosition(int& x, int& y);
+bool MovePointer(int x, int y);
+// For an event other than the pointer's: a press that holds the pointer ends if its button is up.
+void CheckHeldButtons();
+
 // A window that holds controls of its own without windows (the form; a picture box holds labels).
 class Holder : public sys::Client {
 public:
     Holder(FormPeer& owner, Control& self) : owner_(owner), self_(self) {}
+    ~Holder() override;
     sys::Handle Window() const { return window_; }
     void SetWindow(sys::Handle window) { window_ = window; }
     Control& Self() const { return self_; }
@@ -40,6 +50,15 @@ public:
     void OnMouse(const sys::Mouse& m) override;
     void OnCaptureLost() override;
     sys::Handle OnCursor(int x, int y) override;
+    void OnTimer(unsigned id) override;
+    // A press must not outlive its button: each held button that is not among these has been let go
+    // where this window did not hear of it, and its press ends here as its release would.
+    void CheckButtons(int held);
+    // Where the pointer seems to be, from where the system has it, while this holds it.
+    void Nudged(int& x, int& y);
+    void Nudge(int dx, int dy);
+    // The timer that watches the held buttons while a press lasts.
+    static constexpr unsigned WatchTimer = 0x5057;
 
 protected:
     // The event position in the control's own scale.
@@ -52,6 +71,12 @@ protected:
     Control* pressed_ = nullptr;
     int held_ = 0;
     sys::Mouse last_{};
+
+private:
+    void Hold();
+    void LetGo();              // the capture released: the watch stops and the pointer goes where it was nudged to
+    void EndPress(int button); // a release that never came
+    int nudgeX_ = 0, nudgeY_ = 0;
 };
 
 class FormPeer final : public Peer, public Holder {

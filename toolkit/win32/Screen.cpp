@@ -1,5 +1,6 @@
 // The screen as the toolkit's shared code asks for it: the monitors and the pointer of the system.
 #include "toolkit/core/Backend.h"
+#include "toolkit/win32/Peers.h"
 #include "toolkit/win32/Sys.h"
 
 namespace toolkit::win32 {
@@ -21,10 +22,10 @@ public:
     POINT Pointer() override
     {
         int x = 0, y = 0;
-        sys::CursorPosition(x, y);
+        PointerPosition(x, y);
         return POINT{x, y};
     }
-    bool MovePointer(int x, int y) override { return sys::SetCursorPosition(x, y); }
+    bool MovePointer(int x, int y) override { return win32::MovePointer(x, y); }
     std::vector<Rect> Monitors() override
     {
         std::vector<Rect> rects;

@@ -144,6 +144,12 @@ bool Stretch(Handle dest, int xd, int yd, int wd, int hd, Handle source, int xs,
 void Line(Handle dc, int x1, int y1, int x2, int y2, Colour pen, int width, int drawMode);
 bool CursorPosition(int& x, int& y);
 bool SetCursorPosition(int x, int y);
+// Posts a move of the pointer, where it is, to the window, as the system does when a program moves it.
+void PostPointerMove(Handle window);
+// The mouse buttons held (1 left, 2 right, 4 middle, as the program's messages name them, swapped or
+// not): as the input being handled found them, and as the system knows them now.
+int ButtonsHeldThen();
+int ButtonsHeldNow();
 // Through the system's own call; insertAfter -1 is top-most.
 bool SetWindowPlace(Handle window, std::intptr_t insertAfter, int x, int y, int cx, int cy, unsigned flags);
 std::vector<Box> Monitors(); // the primary first

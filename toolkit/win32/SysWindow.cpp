@@ -514,6 +514,35 @@ bool SetCursorPosition(int x, int y)
     return true;
 }
 
+void PostPointerMove(Handle window)
+{
+    POINT p;
+    if (!GetCursorPos(&p) || !ScreenToClient(W(window), &p))
+        return;
+    WPARAM keys = 0;
+    for (auto [vk, mk] :
+         {std::pair{VK_LBUTTON, MK_LBUTTON}, std::pair{VK_RBUTTON, MK_RBUTTON}, std::pair{VK_MBUTTON, MK_MBUTTON},
+          std::pair{VK_SHIFT, MK_SHIFT}, std::pair{VK_CONTROL, MK_CONTROL}})
+        if (GetKeyState(vk) < 0)
+            keys |= mk;
+    PostMessageA(W(window), WM_MOUSEMOVE, keys, MAKELPARAM(p.x, p.y));
+}
+
+int ButtonsHeldThen()
+{
+    // The thread's key state follows the messages, whose buttons are the logical ones.
+    return (GetKeyState(VK_LBUTTON) < 0 ? 1 : 0) | (GetKeyState(VK_RBUTTON) < 0 ? 2 : 0) |
+           (GetKeyState(VK_MBUTTON) < 0 ? 4 : 0);
+}
+
+int ButtonsHeldNow()
+{
+    // The state now is the physical buttons': with the buttons swapped, the right one is the primary.
+    const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+    const int left = GetAsyncKeyState(VK_LBUTTON) < 0 ? 1 : 0, right = GetAsyncKeyState(VK_RBUTTON) < 0 ? 1 : 0;
+    return (swapped ? right : left) | (swapped ? left : right) << 1 | (GetAsyncKeyState(VK_MBUTTON) < 0 ? 4 : 0);
+}
+
 bool SetWindowPlace(Handle window, std::intptr_t insertAfter, int x, int y, int cx, int cy, unsigned flags)
 {
     return SetWindowPos(W(window), reinterpret_cast<HWND>(insertAfter), x, y, cx, cy, flags) != 0;
