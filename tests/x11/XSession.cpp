@@ -313,7 +313,8 @@ std::string TempDir()
     return pattern;
 }
 
-Program::Program(std::map<std::string, std::string> env, std::string configHome) : configHome_(std::move(configHome))
+Program::Program(std::map<std::string, std::string> env, std::string configHome, const std::string& binary)
+    : configHome_(std::move(configHome))
 {
     Server();
     if (configHome_.empty()) {
@@ -329,7 +330,7 @@ Program::Program(std::map<std::string, std::string> env, std::string configHome)
             setenv(k.c_str(), v.c_str(), 1);
         const int err = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(err, 2);
-        execl(SWATCHLY_BINARY, "swatchly", static_cast<char*>(nullptr));
+        execl(binary.c_str(), "swatchly", static_cast<char*>(nullptr));
         _exit(127);
     }
     const std::string found =

@@ -114,8 +114,10 @@ std::uint32_t Intern(xcb_connection_t* connection, const char* name);
 
 class Program {
 public:
-    // Starts the program with its settings in a folder of its own; waits for its window.
-    explicit Program(std::map<std::string, std::string> env = {}, std::string configHome = "");
+    // Starts the program (or another of the toolkit's, by its path) with its settings in a folder of its
+    // own; waits for its window.
+    explicit Program(std::map<std::string, std::string> env = {}, std::string configHome = "",
+                     const std::string& binary = SWATCHLY_BINARY);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -1,11 +1,14 @@
 // The value fields are painted from a strip of digits until the user presses in one; then it is a
 // line edit like any other, and what the user types there is what a background click copies.
+#include "Glyphs.h"
 #include "Points.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace xtest;
 
@@ -27,4 +30,71 @@ TEST(Fields, WhatTheUserTypesInTheRedFieldIsWhatABackgroundClickCopiesInHexMode)
     Sh("xdotool key ctrl+a type --delay 20 '#C0FFEE'");
     app.ClickAt(CompactBackground.x, CompactBackground.y);
     EXPECT_TRUE(WaitFor([] { return Clipboard() == "#C0FFEE"; })) << Clipboard();
+}
+
+namespace {
+// A field's rectangle in the window, in pixels: where its line of text is read.
+struct FieldRect {
+    int x, y, w, h;
+};
+constexpr FieldRect Red{5, 53, 20, 11}, Green{25, 53, 20, 11}, Blue{45, 53, 20, 11}, Code{5, 53, 60, 11};
+
+std::string Shows(const Program& app, FieldRect f)
+{
+    const Geometry g = app.WindowGeometry();
+    return ReadField(g.x + f.x, g.y + f.y, f.w, f.h, 1);
+}
+} // namespace
+
+// The digits the user reads are the text the fields hold: read back from the screen's pixels, in both
+// modes.
+TEST(Fields, TheReadoutsPixelsReadAsTheColourInDecimalAndInHexadecimal)
+{
+    PaintRoot(290, 290, 21, 21, {0x40, 0x80, 0xFF});
+    Program app;
+    std::string shown;
+    EXPECT_TRUE(WaitFor([&] {
+        shown = Shows(app, Red) + " " + Shows(app, Green) + " " + Shows(app, Blue);
+        return shown == "64 128 255";
+    })) << shown;
+    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    EXPECT_TRUE(WaitFor([&] { return (shown = Shows(app, Code)) == "#4080FF"; })) << shown;
+}
+
+// Each alignment puts the same glyphs where the line edit would: two pixels in from the left, centred
+// on the width the text uses (its last glyph's blank column with it), or ending three pixels and that
+// column from the right edge.
+TEST(Fields, EachAlignmentShowsTheTextWhereItSays)
+{
+    constexpr int Left = 100 + 10, Top = 100 + 10, Width = 60, Height = 11, Step = 20; // the probe's fields
+    for (const char* text : {"7", "255", "#4080FF"}) {
+        SCOPED_TRACE(text);
+        FillRoot({0, 0, 0});
+        Program probe({{"SWATCHLY_PROBE_TEXT", text}}, "", FIELD_PROBE_BINARY);
+        for (int i = 0; i < 3; ++i) {
+            const int y = Top + Step * i;
+            std::vector<ReadGlyph> glyphs;
+            ASSERT_TRUE(WaitFor([&] {
+                glyphs = ReadFieldGlyphs(Left, y, Width, Height, 1);
+                std::string read;
+                for (const ReadGlyph& g : glyphs)
+                    read += g.c;
+                return read == text;
+            })) << "field "
+                << i << " reads " << ReadField(Left, y, Width, Height, 1);
+            const int before = glyphs.front().x, after = Width - (glyphs.back().x + glyphs.back().width);
+            switch (i) {
+            case 0:
+                EXPECT_EQ(before, 2) << "left";
+                break;
+            case 1:
+                EXPECT_LE(std::abs(before - after), 3) << "centred: " << before << " and " << after;
+                break;
+            case 2:
+                EXPECT_EQ(after, 5) << "right";
+                EXPECT_GT(before, after) << "right";
+                break;
+            }
+        }
+    }
 }
