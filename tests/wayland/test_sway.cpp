@@ -160,7 +160,7 @@ TEST_F(Sway, TheRefreshFollowsAChangeOfTheWaylandWindowsColours)
 {
     const int x = ColoursX + 300, y = ColoursY + 50;
     PickAt(x, y);
-    EXPECT_EQ(CopyUntil(Decimal(Red)), Decimal(Red));
+    EXPECT_EQ(CopyUntil(Decimal(Red)), Decimal(Red)) << program->Stderr();
     // The pointer is on the program's window now; the Wayland window changes under the picked point.
     colours.Fill(Blue);
     colours.Show();

@@ -1,5 +1,6 @@
 // The program on weston, where nothing can read the screen: its XWayland gives out no pixels and
-// the compositor offers no interface that would. Weston headless has no seat, and XTest there ends
+// the compositor offers no interface that would. The readout shows that, the reason is said once,
+// nothing is copied. Weston headless has no seat, and XTest there ends
 // its XWayland, so the clicks are events sent to the window; setting the clipboard there ends weston
 // itself, so it is only read.
 #include "Session.h"
@@ -18,6 +19,29 @@ namespace at = xtest::at;
 namespace {
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The three value fields (decimal mode) in a picture of the window, w pixels wide, as its RGB bytes.
+std::vector<std::string> Fields(const std::string& window, int w)
+{
+    std::vector<std::string> fields;
+    for (int left : {5, 25, 45}) {
+        std::string f;
+        for (int row = 53; row < 53 + 11; ++row)
+            f += window.substr(static_cast<std::size_t>((row * w + left) * 3), 20 * 3);
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+bool Inked(const std::string& field)
+{
+    for (std::size_t i = 0; i + 2 < field.size(); i += 3)
+        if (static_cast<unsigned char>(field[i]) + static_cast<unsigned char>(field[i + 1]) +
+                static_cast<unsigned char>(field[i + 2]) <
+            3 * 96)
+            return true;
+    return false;
+}
+
 int Count(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -33,14 +57,19 @@ TEST(Weston, NothingCanBeReadTheProgramSaysWhyOnceCopiesNothingAndEndsNormally)
     Program program(desktop);
     const std::string id = program.WindowId();
     // The window as XWayland holds it: an X window's own pixels can be read, the screen's cannot.
-    const auto shown = [&] { return desktop.Sh("import -window " + id + " rgb:-"); };
+    const auto shown = [&] { return desktop.Sh("import -window " + id + " -depth 8 rgb:-"); };
     const auto click = [&](at::Pt p) {
         desktop.Sh(std::string(SWATCHLY_WAYLAND_TOOLS) + "/xclick " + id + " " + std::to_string(p.x) + " " +
                    std::to_string(p.y));
     };
     Pause(700); // some ticks of the refresh, each failing to read
     const std::string before = shown();
-    ASSERT_FALSE(before.empty());
+    const int width = program.Window().width;
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(width * program.Window().height * 3));
+    // The readout shows that nothing was read: the same mark in each field, no digits of a colour.
+    const std::vector<std::string> fields = Fields(before, width);
+    EXPECT_TRUE(fields[0] == fields[1] && fields[1] == fields[2] && Inked(fields[0]))
+        << "the fields show no mark of a value not read";
     // The clicks arrive: the display mode changes what the fields show.
     click(at::ModeGlyph);
     EXPECT_TRUE(xtest::WaitFor([&] { return shown() != before; })) << "the click on the mode glyph did not arrive";
