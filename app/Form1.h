@@ -78,7 +78,7 @@ public:
     // The window's menu (app/).
     void ShowMenu(bool AtPointer);
     void Hotspot_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
-    void CopyColor(const std::string& Text, COLORREF Color);
+    void CopyColor(const std::string& Text, COLORREF Color, bool Keep);
     void RecallColor(COLORREF Color);
     void ClearRecent();
     void KeepColor(); // the current colour into RecentColors, when it was read
@@ -104,4 +104,5 @@ private:
     bool PickMoved = false;      // the pick read the screen (a right click without a move opens the menu)
     bool DragMoved = false;      // the background press moved the window
     bool ColorRead() const;      // whether the current colour is one the screen gave
+    bool EverRead = false;       // some read (or a recall) gave PixelColor: the start's black is no pick
 };

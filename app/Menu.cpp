@@ -7,14 +7,15 @@ using namespace toolkit;
 
 namespace {
 // The colour in each form the menu copies: its text, with the form's name at the right.
-std::vector<MenuItem> CopyItems(Form1& form, COLORREF colour)
+// keep: the copy goes into the recent colours (not the start's black, which nothing read).
+std::vector<MenuItem> CopyItems(Form1& form, COLORREF colour, bool keep)
 {
     std::vector<MenuItem> items;
     for (int format = FirstCopyFormat; format <= LastCopyFormat; ++format) {
         MenuItem item;
         const std::string text = ColorText(colour, format);
         item.Caption = text + "\t" + FormatName(format);
-        item.Click = [&form, text, colour] { form.CopyColor(text, colour); };
+        item.Click = [&form, text, colour, keep] { form.CopyColor(text, colour, keep); };
         items.push_back(std::move(item));
     }
     return items;
@@ -26,7 +27,7 @@ bool Form1::ColorRead() const { return !Unread && PixelColor != CLR_INVALID; }
 
 void Form1::KeepColor()
 {
-    if (ColorRead())
+    if (ColorRead() && EverRead)
         KeepRecent(RecentColors, PixelColor);
 }
 
@@ -47,7 +48,7 @@ void Form1::ShowMenu(bool AtPointer)
 
     MenuItem copyAs;
     copyAs.Caption = "&Copy as";
-    copyAs.Items = CopyItems(*this, PixelColor);
+    copyAs.Items = CopyItems(*this, PixelColor, EverRead);
     copyAs.Enabled = ColorRead() ? True : False; // nothing to copy while the point cannot be read
     menu.push_back(std::move(copyAs));
 
@@ -62,7 +63,7 @@ void Form1::ShowMenu(bool AtPointer)
         use.Click = [this, colour] { RecallColor(colour); };
         entry.Items.push_back(std::move(use));
         entry.Items.push_back(MenuSeparator());
-        for (MenuItem& copy : CopyItems(*this, colour))
+        for (MenuItem& copy : CopyItems(*this, colour, true))
             entry.Items.push_back(std::move(copy));
         recent.Items.push_back(std::move(entry));
     }
@@ -98,11 +99,12 @@ void Form1::ShowMenu(bool AtPointer)
         PopupMenu(*this, std::move(menu), Picture2.Left, Picture2.Top + Picture2.Height);
 }
 
-void Form1::CopyColor(const std::string& Text, COLORREF Color)
+void Form1::CopyColor(const std::string& Text, COLORREF Color, bool Keep)
 {
     ClipboardClear();
     ClipboardSetText(Text);
-    KeepRecent(RecentColors, Color);
+    if (Keep)
+        KeepRecent(RecentColors, Color);
 }
 
 // The colour comes back as the current one; the point stays where it was, and the refresh leaves the
@@ -111,6 +113,7 @@ void Form1::RecallColor(COLORREF Color)
 {
     PixelColor = Color;
     Unread = false; // a colour read before
+    EverRead = true;
     Recalled = True;
     DoVal();
     Picture2.BackColor = PixelColor;

@@ -31,6 +31,7 @@ bool Form1::Sample()
     }
     PixelColor = pixel;
     Unread = false;
+    EverRead = true;
     return true;
 }
 

@@ -231,6 +231,19 @@ TEST_F(Menu, RecentColoursAreKeptNewestFirstNoTwoAlikeInARowAtMostSixteen)
     EXPECT_EQ(recent->Items[17].Caption, "C&lear recent colours");
 }
 
+TEST_F(Menu, TheBlackOfTheStartIsNoPickAndIsNotKept)
+{
+    Click(form->Copy);
+    EXPECT_EQ(hl::Clipboard().text, "0 0 0") << "copied, as ever";
+    PressOn(form->Picture2);
+    Release();
+    Choose({"Copy as", "#000000"});
+    EXPECT_TRUE(Recent().empty());
+    ASSERT_TRUE(hl::Tick(form->ZoomTime)); // now the point is read
+    Click(form->Copy);
+    EXPECT_EQ(Recent(), std::vector<COLORREF>{Unique(300, 300)});
+}
+
 TEST_F(Menu, ARecalledColourIsCurrentUntilTheScreenIsReadAgain)
 {
     PickAt(100, 100);
