@@ -5,9 +5,11 @@
 
 #include "toolkit/Error.h"
 #include "toolkit/Win32.h"
+#include "toolkit/core/Backend.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,6 +18,7 @@ namespace {
 constexpr DWORD kRegBinary = 3;
 constexpr DWORD kRegDword = 4;
 constexpr DWORD kRegMultiSz = 7;
+constexpr REGSAM kKeyRead = 0x20019; // query values, list sub-keys, be notified: no writing
 
 // Each test its own key, so the tests do not see each other's values.
 std::string KeyFor(const char* test) { return std::string("\\Software\\Norvane\\SwatchlyTests\\") + test; }
@@ -162,6 +165,26 @@ TEST(CRegistryOnWindows, StoredValuesReadByTheirType)
             << c.name;
     for (const Case& c : cases)
         EXPECT_EQ(reg.ReadValue(c.name), c.read) << c.name;
+}
+
+// A value the registry refuses to store is a save that failed: the program then ends with status 1,
+// as on Linux, whatever status its loop ended with.
+TEST(CRegistryOnWindows, AValueTheRegistryRefusesMakesTheExitStatusOne)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Norvane\\SwatchlyTests\\Refused", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Norvane\\SwatchlyTests\\Refused", 0, kKeyRead, &key),
+              ERROR_SUCCESS);
+    const std::uint64_t before = toolkit::FailedSaves();
+    EXPECT_EQ(toolkit::ExitStatus(0), before > 0 ? 1 : 0);
+    EXPECT_NE(RegSetValueExA(key, "Top", 0, REG_SZ, reinterpret_cast<const BYTE*>("7680"), 5), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(toolkit::FailedSaves() - before, 1u);
+    EXPECT_EQ(toolkit::ExitStatus(0), 1);
+    EXPECT_EQ(toolkit::ExitStatus(2), 2);
 }
 
 } // namespace

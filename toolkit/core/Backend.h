@@ -105,6 +105,12 @@ bool Ending();
 // further event reaches the program. Nobody may be there to answer a box, so a failed save goes to
 // stderr. Returns the exit status: 1 when the unload failed, else 0. The backend then ends the loop.
 int EndSession(Form& form, std::int16_t mode);
+// Saves of the settings that did not reach their store, each said on stderr where it failed: the
+// registry of the platform counts them (the file store, or the system's registry calls).
+std::uint64_t FailedSaves();
+// The status the program ends with: the loop's, and at least 1 once a save has failed, however the
+// program ends.
+int ExitStatus(int loopStatus);
 
 } // namespace toolkit
 

@@ -1,6 +1,7 @@
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/Gdi.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <utility>
@@ -98,6 +99,8 @@ int EndSession(Form& form, std::int16_t mode)
     std::cerr << "swatchly: " << failure << " The settings were not saved.\n";
     return 1;
 }
+
+int ExitStatus(int loopStatus) { return FailedSaves() > 0 ? std::max(loopStatus, 1) : loopStatus; }
 
 namespace testing {
 // Lets one test process run the program many times.

@@ -8,7 +8,6 @@
 #include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XScreen.h"
 #include "toolkit/qt/screen/Choose.h"
-#include "toolkit/registry/Counters.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -132,9 +131,7 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     qt::ReleaseResources();
     // The registry does not fail its caller for a save that did not reach the file (it said why on
     // stderr), but the status says the settings were not saved.
-    if (registry::ReadCounters().FailedSaves > 0)
-        status = std::max(status, 1);
-    return status;
+    return ExitStatus(status);
 }
 
 } // namespace toolkit

@@ -5,6 +5,7 @@
 // under the lock: a save of several values is one write, and two instances never undo each other's
 // values. Until then they are seen by every handle of this process.
 #include "toolkit/Win32.h"
+#include "toolkit/core/Backend.h"
 #include "toolkit/registry/Counters.h"
 #include "toolkit/registry/Store.h"
 
@@ -198,6 +199,8 @@ Counters ReadCounters()
 void CountReplacement() { ++Registry().FileReplacements; }
 
 } // namespace toolkit::registry
+
+std::uint64_t toolkit::FailedSaves() { return registry::Registry().FailedSaves.load(); }
 
 using namespace toolkit::registry;
 

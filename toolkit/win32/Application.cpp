@@ -43,7 +43,8 @@ int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& ma
     peer.reset();
     running = nullptr;
     form.reset();
-    return status;
+    // A value the system's registry refused to store: the settings were not saved.
+    return ExitStatus(status);
 }
 
 } // namespace toolkit

@@ -1,10 +1,16 @@
 // The toolkit's registry calls on Windows: advapi32's own, on the real registry.
 #include "toolkit/Win32.h"
+#include "toolkit/core/Backend.h"
 #include "toolkit/win32/SystemRegistry.h"
+
+#include <cstdint>
+#include <cstdio>
 
 namespace sys = toolkit::win32::sysreg;
 
 namespace {
+std::uint64_t failedSaves = 0; // values the system's registry refused to store
+
 sys::Key Sys(HKEY key) { return static_cast<sys::Key>(key); }
 
 // The opened key handed back as the toolkit's handle; the caller's pointer may be null.
@@ -45,7 +51,13 @@ LONG RegQueryValueExA(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWO
 
 LONG RegSetValueExA(HKEY hKey, const char* lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
-    return sys::SetValueEx(Sys(hKey), lpValueName, Reserved, dwType, lpData, cbData);
+    const LONG status = sys::SetValueEx(Sys(hKey), lpValueName, Reserved, dwType, lpData, cbData);
+    if (status != ERROR_SUCCESS) {
+        ++failedSaves;
+        std::fprintf(stderr, "swatchly: the registry did not store the value %s (error %ld)\n",
+                     lpValueName ? lpValueName : "", static_cast<long>(status));
+    }
+    return status;
 }
 
 LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpReserved, DWORD* lpcSubKeys,
@@ -60,3 +72,5 @@ LONG RegQueryInfoKeyA(HKEY hKey, char* lpClass, DWORD* lpcchClass, DWORD* lpRese
         *lpftLastWriteTime = FILETIME{written.low, written.high};
     return status;
 }
+
+std::uint64_t toolkit::FailedSaves() { return failedSaves; }
