@@ -1,3 +1,4 @@
+#include "Glyphs.h"
 #include "Points.h"
 #include "XSession.h"
 
@@ -44,6 +45,14 @@ void PickAt(const Program& app, int x, int y)
     ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == x + 20; }));
     ButtonUp();
     ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == rest.x && app.WindowGeometry().y == rest.y; }));
+}
+
+// The three value fields as the user reads them, from their pixels.
+std::string Readout(const Program& app)
+{
+    const Geometry g = app.WindowGeometry();
+    return ReadField(g.x + 5, g.y + 53, 20, 11, 1) + " " + ReadField(g.x + 25, g.y + 53, 20, 11, 1) + " " +
+           ReadField(g.x + 45, g.y + 53, 20, 11, 1);
 }
 
 Rgb At(const Program& app, at::Pt p)
@@ -134,9 +143,11 @@ TEST(RealMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestar
         Key("Return");
         ASSERT_TRUE(MenusShown(0));
         EXPECT_TRUE(WaitFor([&] { return At(app, at::CurrentSwatch) == red && At(app, at::Preview) == red; }));
+        EXPECT_TRUE(WaitFor([&] { return Readout(app) == Decimal(red); })) << Readout(app);
         // Through more than one refresh of the point (which reads green), the readout keeps it.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(At(app, at::CurrentSwatch), red);
+        EXPECT_EQ(Readout(app), Decimal(red));
         EXPECT_EQ(CopyUntil(app, Decimal(red)), Decimal(red));
         app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
         ASSERT_EQ(app.WaitExit(), 0) << app.Stderr();
