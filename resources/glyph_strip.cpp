@@ -10,10 +10,14 @@
 // column after it, and the tool refuses a set in which two glyphs differ in fewer than MinDifference
 // pixels, so none can be taken for another at any scale.
 
+#include "FieldGlyphs.h"
+
 #include <QGuiApplication>
 #include <QImage>
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,46 +25,19 @@ namespace {
 // The strip is for the fields' font at this size (7 points at 96 dots per inch); the fields ask for it
 // by name and size.
 const char* const Font = "Times New Roman";
-constexpr int PixelSize = 9;
-constexpr int Pad = 3;     // blank pixels round each glyph in its cell
-constexpr int Top = 1;     // the glyphs' first row below the line's top, as the font's capitals stand
-constexpr int Rows = 7;    // capitals' and digits' height
+constexpr int PixelSize = resources::FieldGlyphPixels;
+constexpr int Pad = 3; // blank pixels round each glyph in its cell
+constexpr int Top = resources::FieldGlyphTop;
+constexpr int Rows = resources::FieldGlyphRows;
 constexpr int Height = 10; // the line's height
 constexpr int MinDifference = 4;
 
-struct Glyph {
-    char c;
-    std::vector<std::string> rows; // '#' is ink; the width is the rows' length
-};
+using Glyph = resources::FieldGlyph;
+const auto& Glyphs = resources::FieldGlyphs;
 
-// Digits 4 pixels wide, so "255" fits the decimal fields; letters and '#' 5, with the font's serifs
-// where they tell the letters from the digits (B from 8, D from 0).
-const std::vector<Glyph> Glyphs = {
-    {'0', {".##.", "#..#", "#..#", "#..#", "#..#", "#..#", ".##."}},
-    {'1', {"..#.", ".##.", "..#.", "..#.", "..#.", "..#.", ".###"}},
-    {'2', {".##.", "#..#", "...#", "..#.", ".#..", "#...", "####"}},
-    {'3', {"###.", "...#", "...#", ".##.", "...#", "...#", "###."}},
-    {'4', {"..#.", ".##.", ".##.", "#.#.", "####", "..#.", "..#."}},
-    {'5', {"####", "#...", "#...", "###.", "...#", "...#", "###."}},
-    {'6', {"..#.", ".#..", "#...", "###.", "#..#", "#..#", ".##."}},
-    {'7', {"####", "...#", "..#.", "..#.", ".#..", ".#..", ".#.."}},
-    {'8', {".##.", "#..#", "#..#", ".##.", "#..#", "#..#", ".##."}},
-    {'9', {".##.", "#..#", "#..#", ".###", "...#", "..#.", ".#.."}},
-    {'A', {"..#..", ".#.#.", ".#.#.", "#...#", "#####", "#...#", "#...#"}},
-    {'B', {"####.", ".#..#", ".#..#", ".###.", ".#..#", ".#..#", "####."}},
-    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
-    {'D', {"###..", ".#.#.", ".#..#", ".#..#", ".#..#", ".#.#.", "###.."}},
-    {'E', {"#####", ".#...", ".#...", ".###.", ".#...", ".#...", "#####"}},
-    {'F', {"#####", ".#...", ".#...", ".##..", ".#...", ".#...", "##..."}},
-    {'#', {".#.#.", ".#.#.", "#####", ".#.#.", "#####", ".#.#.", ".#.#."}},
-    // What a field shows for a value that could not be read.
-    {'-', {"...", "...", "...", "###", "...", "...", "..."}},
-};
+int Width(const Glyph& g) { return static_cast<int>(std::strlen(g.rows[0])); }
 
-bool Ink(const Glyph& g, int x, int y)
-{
-    return y >= 0 && y < Rows && x >= 0 && x < static_cast<int>(g.rows[y].size()) && g.rows[y][x] == '#';
-}
+bool Ink(const Glyph& g, int x, int y) { return y >= 0 && y < Rows && x >= 0 && x < Width(g) && g.rows[y][x] == '#'; }
 
 // Pixels in which two glyphs differ, each at the left of its cell as the fields place them.
 int Difference(const Glyph& a, const Glyph& b)
@@ -84,20 +61,16 @@ int main(int argc, char** argv)
 
     int widest = 0;
     for (const Glyph& g : Glyphs) {
-        if (g.rows.size() != Rows) {
-            std::fprintf(stderr, "glyph_strip: '%c' has %zu rows, not %d\n", g.c, g.rows.size(), Rows);
-            return 1;
-        }
-        for (const std::string& row : g.rows)
-            if (row.size() != g.rows[0].size()) {
+        for (const char* row : g.rows)
+            if (!row || static_cast<int>(std::strlen(row)) != Width(g)) {
                 std::fprintf(stderr, "glyph_strip: the rows of '%c' differ in width\n", g.c);
                 return 1;
             }
-        widest = std::max(widest, static_cast<int>(g.rows[0].size()));
+        widest = std::max(widest, Width(g));
     }
     bool alike = false;
-    for (std::size_t a = 0; a < Glyphs.size(); ++a)
-        for (std::size_t b = a + 1; b < Glyphs.size(); ++b)
+    for (std::size_t a = 0; a < std::size(Glyphs); ++a)
+        for (std::size_t b = a + 1; b < std::size(Glyphs); ++b)
             if (const int d = Difference(Glyphs[a], Glyphs[b]); d < MinDifference) {
                 std::fprintf(stderr, "glyph_strip: '%c' and '%c' differ in only %d pixels\n", Glyphs[a].c, Glyphs[b].c,
                              d);
@@ -107,18 +80,18 @@ int main(int argc, char** argv)
         return 1;
 
     const int cell = widest + 2 * Pad;
-    QImage strip(cell * static_cast<int>(Glyphs.size()), Height + 2 * Pad, QImage::Format_ARGB32);
+    QImage strip(cell * static_cast<int>(std::size(Glyphs)), Height + 2 * Pad, QImage::Format_ARGB32);
     strip.fill(Qt::transparent);
     QString chars;
     QStringList advances;
-    for (std::size_t i = 0; i < Glyphs.size(); ++i) {
+    for (std::size_t i = 0; i < std::size(Glyphs); ++i) {
         const Glyph& g = Glyphs[i];
         for (int y = 0; y < Rows; ++y)
-            for (int x = 0; x < static_cast<int>(g.rows[y].size()); ++x)
+            for (int x = 0; x < Width(g); ++x)
                 if (Ink(g, x, y))
                     strip.setPixel(static_cast<int>(i) * cell + Pad + x, Pad + Top + y, qRgba(0, 0, 0, 255));
         chars.push_back(QLatin1Char(g.c));
-        advances.push_back(QString::number(g.rows[0].size() + 1)); // a blank column after each
+        advances.push_back(QString::number(Width(g) + 1)); // a blank column after each
     }
     strip.setText(QStringLiteral("Font"), QString::fromLatin1(Font));
     strip.setText(QStringLiteral("PixelSize"), QString::number(PixelSize));

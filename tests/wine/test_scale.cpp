@@ -1,6 +1,7 @@
 // The Windows program under Wine with the desktop at 200 % (LogPixels 192, which a DPI-aware program
 // sees as the monitor's DPI): twice as large, the skin crisp, every hotspot over its glyph, the pick
 // still of the device pixel under the pointer, and stored positions in the same place as at 100 %.
+#include "Glyphs.h"
 #include "Points.h"
 #include "WineSession.h"
 #include "XSession.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -131,3 +133,99 @@ TEST_F(WineAt200, EveryHotspotLiesOverItsGlyphAndThePlaceIsStoredAsAt100)
     EXPECT_EQ(prefix.Setting("Left"), "REG_SZ " + std::to_string(g.x * 15));
     EXPECT_EQ(prefix.Setting("Top"), "REG_SZ " + std::to_string(g.y * 15));
 }
+
+namespace {
+struct Dpi {
+    const char* name;
+    int logPixels, k;
+};
+void PrintTo(const Dpi& d, std::ostream* os) { *os << d.name; }
+class WineFieldGlyphs : public ::testing::TestWithParam<Dpi> {};
+
+// The value fields at a scale of 1: the three decimal ones, and tR across them in hexadecimal mode.
+struct Field {
+    int x, y, w, h;
+};
+constexpr Field Red{5, 53, 20, 11}, Green{25, 53, 20, 11}, Blue{45, 53, 20, 11}, Code{5, 53, 60, 11};
+} // namespace
+
+// The fields are painted from the same hand-drawn glyphs as on Linux: each character of both modes
+// reads back from the screen as itself, and no two of 0-9 A-F # draw alike.
+TEST_P(WineFieldGlyphs, EveryReadoutGlyphReadsAsItselfAndNoTwoDrawAlike)
+{
+    WindowManager windowManager;
+    WinePrefix prefix;
+    FillRoot({0x20, 0x20, 0x20});
+    prefix.Run("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
+               std::to_string(GetParam().logPixels) + " /f");
+    const int k = GetParam().k;
+    WineProgram app(prefix);
+    ASSERT_EQ(app.WindowGeometry().width, 140 * k);
+    std::map<char, ReadGlyph> seen;
+    const auto read = [&](Field f) {
+        const Geometry g = app.WindowGeometry();
+        return ReadFieldGlyphs(g.x + f.x * k, g.y + f.y * k, f.w * k, f.h * k, k);
+    };
+    const auto text = [&](Field f) {
+        std::string t;
+        for (const ReadGlyph& glyph : read(f))
+            t.push_back(glyph.c);
+        return t;
+    };
+    // The colour the ticks read at (300, 300), waited for in the fields, then each glyph kept.
+    const auto shows = [&](Rgb c, const std::vector<std::pair<Field, std::string>>& fields) {
+        PaintRoot(290, 290, 21, 21, c);
+        std::string got;
+        const bool all = WaitFor([&] {
+            got.clear();
+            bool same = true;
+            for (const auto& [f, want] : fields) {
+                const std::string t = text(f);
+                got += t + "|";
+                same = same && t == want;
+            }
+            return same;
+        });
+        EXPECT_TRUE(all) << "the fields read " << got;
+        for (const auto& [f, want] : fields)
+            for (const ReadGlyph& glyph : read(f))
+                seen.emplace(glyph.c, glyph);
+    };
+    for (const Rgb c : {Rgb{123, 45, 67}, Rgb{89, 0, 210}})
+        shows(c, {{Red, std::to_string(c.r)}, {Green, std::to_string(c.g)}, {Blue, std::to_string(c.b)}});
+    app.ClickAt(at::ModeGlyph.x * k, at::ModeGlyph.y * k);
+    shows({0x01, 0x23, 0x45}, {{Code, "#012345"}});
+    shows({0x67, 0x89, 0xAB}, {{Code, "#6789AB"}});
+    shows({0xCD, 0xEF, 0x09}, {{Code, "#CDEF09"}});
+    const std::string all = "0123456789ABCDEF#";
+    for (char c : all)
+        EXPECT_TRUE(seen.contains(c)) << "never read '" << c << "'";
+    for (std::size_t a = 0; a < all.size(); ++a)
+        for (std::size_t b = a + 1; b < all.size(); ++b)
+            if (seen.contains(all[a]) && seen.contains(all[b])) {
+                EXPECT_GE(Difference(seen[all[a]], seen[all[b]]), 4 * k * k) << all[a] << " and " << all[b];
+            }
+}
+
+// A press in a painted field makes it the system's edit, and what the user types there is what a
+// background click copies in hexadecimal mode.
+TEST_F(WineAt200, WhatTheUserTypesInAFieldIsWhatABackgroundClickCopies)
+{
+    PaintRoot(290, 290, 21, 21, {0x40, 0x80, 0xFF});
+    WineProgram app(prefix);
+    Click(app, at::ModeGlyph);
+    ASSERT_TRUE(WaitFor([&] {
+        const Geometry g = app.WindowGeometry();
+        return ReadField(g.x + 2 * Code.x, g.y + 2 * Code.y, 2 * Code.w, 2 * Code.h, 2) == "#4080FF";
+    })) << "the colour code shown";
+    Click(app, at::ZoomGlyph); // no ticks now, so nothing rewrites the field while the user types
+    app.ClickAt(2 * 35, 2 * 60);
+    Sh("xdotool key ctrl+a type --delay 20 '#C0FFEE'");
+    app.ClickAt(2 * 40, 2 * 3);
+    EXPECT_TRUE(WaitFor([] { return Clipboard() == "#C0FFEE"; })) << Clipboard();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WineFieldGlyphs,
+                         ::testing::Values(Dpi{"Percent100", 96, 1}, Dpi{"Percent150", 144, 2},
+                                           Dpi{"Percent200", 192, 2}),
+                         [](const ::testing::TestParamInfo<Dpi>& info) { return std::string(info.param.name); });

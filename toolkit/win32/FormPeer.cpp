@@ -251,11 +251,36 @@ void FormPeer::OnPaint(sys::Painter& p)
         if (c->Container || c->Visible == False)
             continue;
         if (c->kind == Kind::TextBox) {
-            p.Fill(BoxOf(*c), static_cast<TextBox&>(*c).BackColor); // the row above the edit
+            if (const auto* field = dynamic_cast<const TextPeer*>(c->GetPeer()); field && field->Painted())
+                field->Paint(p);
+            else
+                p.Fill(BoxOf(*c), static_cast<TextBox&>(*c).BackColor); // the row above the edit
         } else {
             PaintDecoration(*c, decorations);
         }
     }
+}
+
+void FormPeer::OnMouse(const sys::Mouse& m)
+{
+    // A press in a painted value field makes it the edit, which takes the press: the window under it
+    // sees none. The topmost field first (tR covers the others in hexadecimal mode).
+    if (m.kind == sys::MouseKind::Down && m.button == 1 && !Holding()) {
+        const std::vector<Control*>& controls = form_.Controls();
+        for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+            Control* c = *it;
+            if (c->kind != Kind::TextBox || c->Container || c->Visible == False || c->Enabled == False)
+                continue;
+            auto* field = dynamic_cast<TextPeer*>(c->GetPeer());
+            const sys::Box b = BoxOf(*c);
+            if (field && field->Painted() && m.x >= b.x && m.y >= b.y && m.x < b.x + b.w && m.y < b.y + b.h) {
+                field->Edit(m.x - b.x, m.y - b.y);
+                RethrowPending();
+                return;
+            }
+        }
+    }
+    Holder::OnMouse(m);
 }
 
 void FormPeer::OnActivate() { win32::Deliver(form_.Activate); }

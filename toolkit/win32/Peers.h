@@ -95,6 +95,7 @@ public:
     unsigned TipId(const Control& c) const;
 
     void OnPaint(sys::Painter& painter) override;
+    void OnMouse(const sys::Mouse& m) override;
     void OnActivate() override;
     void OnClose() override;
     void OnEndSession() override;

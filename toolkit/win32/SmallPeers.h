@@ -174,12 +174,20 @@ constexpr int TextTop = 1;
 
 int Align(const TextBox& box);
 
+// A value field is painted by its holder from the hand-drawn glyphs (resources/FieldGlyphs.h), as on
+// Linux, until the user first presses in it or it must show something they cannot: from then on it is
+// the system's edit, in the fields' font.
 class TextPeer final : public Peer, public sys::Client {
 public:
     TextPeer(TextBox& box, sys::Handle parent)
         : box_(box), parent_(parent), window_(sys::CreateEdit(parent, this, Align(box)))
     {
     }
+    bool Painted() const { return !editing_; }
+    // The field, its glyphs on its colour, into the holder's paint.
+    void Paint(sys::Painter& p) const;
+    // The press that turns the field into its edit, at a point of the field; it goes on to the edit.
+    void Edit(int x, int y);
     ~TextPeer() override { sys::Destroy(window_); }
     sys::Handle Window() const { return window_; }
     void Changed(Control&, unsigned what) override
@@ -194,8 +202,10 @@ public:
                 sys::Invalidate(parent_, &shownField_);
             shownField_ = field;
         }
+        if (!editing_ && !Paintable())
+            StartEditing();
         if (what & ChangeVisible) {
-            sys::Show(window_, box_.Visible != False);
+            sys::Show(window_, editing_ && box_.Visible != False);
             sys::Enable(window_, box_.Enabled != False);
         }
         if (what & ChangeLook) {
@@ -210,7 +220,12 @@ public:
         }
         if ((what & ChangeText) && box_.Text.Get() != shown_) {
             shown_ = box_.Text;
-            sys::SetEditText(window_, shown_);
+            if (editing_) {
+                sys::SetEditText(window_, shown_);
+            } else {
+                const sys::Box field = FormPeer::BoxOf(box_);
+                sys::Invalidate(parent_, &field);
+            }
         }
         RethrowPending();
     }
@@ -221,11 +236,16 @@ public:
     }
 
 private:
+    // What the glyphs can show: the fields' font at a whole multiple of their size, no border, and
+    // only characters they hold.
+    bool Paintable() const;
+    void StartEditing();
     TextBox& box_;
     sys::Handle parent_;
     sys::Handle window_;
     std::string shown_;
     sys::Box shownField_;
+    bool editing_ = false;
 };
 
 class TimerPeer final : public TimerPeerBase {

@@ -114,6 +114,9 @@ struct EditLook {
 };
 void SetEditLook(Handle edit, const EditLook& look);
 void Enable(Handle window, bool enable);
+// A press of the primary button at a client point of the window, as if the user's: the one that turns a
+// painted value field into its edit goes on to the edit.
+void PressAt(Handle window, int x, int y);
 void Focus(Handle window);
 
 // The pointer.

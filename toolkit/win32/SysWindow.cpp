@@ -340,6 +340,8 @@ Handle CreateEdit(Handle parent, Client* client, int align)
     return hwnd;
 }
 
+void PressAt(Handle window, int x, int y) { SendMessageA(W(window), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
+
 void Destroy(Handle window)
 {
     HWND hwnd = W(window);
