@@ -70,7 +70,8 @@ namespace toolkit::backend {
 void PopupMenu(Form& form, std::shared_ptr<const std::vector<MenuItem>> items, std::optional<POINT> at)
 {
     qt::FormPeer* peer = qt::PeerOf(form);
-    if (qt::openMenu || !peer || items->empty())
+    // A menu closed but not yet deleted (that waits for the loop) is no longer open.
+    if ((qt::openMenu && qt::openMenu->isVisible()) || !peer || items->empty())
         return;
     QWidget* window = peer->Widget();
     auto* menu = new QMenu(window);
