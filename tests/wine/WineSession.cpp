@@ -147,10 +147,11 @@ std::string WinePrefix::SystemRegistryFile() const { return ReadFile(prefix_ + "
 
 std::string WinePrefix::Opened() const { return ReadFile(dir_ + "/opened"); }
 
-WineProgram::WineProgram(const WinePrefix& prefix, const std::string& exe)
+WineProgram::WineProgram(const WinePrefix& prefix, const std::string& exe, const std::string& desktop)
 {
     outputPath_ = prefix.Dir() + "/program-output";
-    pid_ = Spawn({"wine", exe}, outputPath_);
+    pid_ = desktop.empty() ? Spawn({"wine", exe}, outputPath_)
+                           : Spawn({"wine", "explorer", "/desktop=" + desktop, exe}, outputPath_);
     const std::string found = Sh("timeout 30 xdotool search --sync --onlyvisible --classname swatchly.exe");
     window_ = found.substr(0, found.find('\n'));
     if (window_.empty())

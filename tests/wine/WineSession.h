@@ -54,7 +54,10 @@ private:
 // The program started with wine; its main window found on the X server.
 class WineProgram {
 public:
-    explicit WineProgram(const WinePrefix& prefix, const std::string& exe = SWATCHLY_WINDOWS_EXE);
+    // In a Wine desktop of its own ("name,WIDTHxHEIGHT") when desktop is given: a screen whose size a
+    // program may change under the running one.
+    explicit WineProgram(const WinePrefix& prefix, const std::string& exe = SWATCHLY_WINDOWS_EXE,
+                         const std::string& desktop = "");
     ~WineProgram();
     WineProgram(const WineProgram&) = delete;
     WineProgram& operator=(const WineProgram&) = delete;

@@ -383,9 +383,18 @@ WindowManager::~WindowManager()
 
 Geometry GeometryOf(const std::string& window)
 {
-    const std::string out = Sh("xdotool getwindowgeometry --shell " + window);
+    // Where the window is on the screen, whatever its parent: xdotool counts a child window's place
+    // in its parent twice (a Wine desktop's windows are children of the desktop's).
+    const std::string out = Sh("xwininfo -id " + window + " 2>/dev/null");
     Geometry g;
-    std::sscanf(out.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.width, &g.height);
+    const auto field = [&out](const char* name) {
+        const std::size_t at = out.find(name);
+        return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + std::strlen(name));
+    };
+    g.x = field("Absolute upper-left X:");
+    g.y = field("Absolute upper-left Y:");
+    g.width = field("Width:");
+    g.height = field("Height:");
     return g;
 }
 

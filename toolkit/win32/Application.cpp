@@ -1,6 +1,7 @@
 #include "toolkit/Application.h"
 
 #include "toolkit/core/Backend.h"
+#include "toolkit/core/Gdi.h"
 #include "toolkit/win32/Peers.h"
 #include "toolkit/win32/Sys.h"
 
@@ -32,6 +33,8 @@ int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& ma
     peer->Attach();
 
     win32::sys::ScaleTips(peer->Window(), WindowScale());
+    // A screen that cannot be read at all is said once now, and the window starts showing so.
+    gdi::ProbeScreen();
     win32::Deliver(form->Load);
     int status = exitStatus;
     if (!Ending()) {

@@ -10,6 +10,7 @@
 #include "toolkit/win32/Sys.h"
 
 #include <algorithm>
+#include <string>
 
 using namespace toolkit;
 namespace sys = toolkit::win32::sys;
@@ -28,10 +29,11 @@ struct ToolkitDeviceContext {
 namespace {
 bool IsScreen(HDC dc) { return gdi::IsScreenContext(dc); }
 
-bool OnScreen(int x, int y)
+constexpr const char* OffEveryMonitor = "the point lies on no monitor";
+
+std::string Failed(const char* call)
 {
-    const sys::Box v = sys::VirtualScreen();
-    return x >= v.x && y >= v.y && x < v.x + v.w && y < v.y + v.h;
+    return std::string(call) + " failed (error " + std::to_string(sys::LastError()) + ")";
 }
 
 // The memory context of a box's drawing, or of the screen square, or the screen's own.
@@ -41,9 +43,24 @@ sys::Handle Source(HDC dc, int& x, int& y, int w, int h)
         // One read serves the stretch and the pixel read after it.
         if (!dc->squareRead || dc->squareSerial != EventSerial() || dc->squareX != x || dc->squareY != y ||
             dc->square.w != w || dc->square.h != h) {
-            gdi::CountScreenRead();
-            if (!sys::MakeImage(dc->square, w, h) || !sys::CopyScreen(dc->square, dc->system, x, y))
+            dc->squareRead = false;
+            // The square is the screen round its middle: one whose middle no monitor shows is not
+            // read, as that pixel itself would not be.
+            if (!sys::OnMonitor(static_cast<int>(static_cast<long long>(x) + w / 2),
+                                static_cast<int>(static_cast<long long>(y) + h / 2))) {
+                gdi::ReadFailed(OffEveryMonitor);
                 return nullptr;
+            }
+            gdi::CountScreenRead();
+            if (!sys::MakeImage(dc->square, w, h)) {
+                gdi::ReadFailed("no memory for the square of the screen");
+                return nullptr;
+            }
+            if (!sys::CopyScreen(dc->square, dc->system, x, y)) {
+                gdi::ReadFailed(Failed("BitBlt from the screen"));
+                return nullptr;
+            }
+            gdi::ReadSucceeded();
             dc->squareX = x;
             dc->squareY = y;
             dc->squareSerial = EventSerial();
@@ -87,8 +104,10 @@ HDC GetDC(HWND hWnd)
     if (hWnd != nullptr)
         return nullptr; // only the whole screen is asked for
     sys::Handle system = sys::ScreenContext();
-    if (!system)
+    if (!system) {
+        gdi::ReadFailed(Failed("GetDC of the screen"));
         return nullptr;
+    }
     auto* dc = new ToolkitDeviceContext;
     dc->system = system;
     gdi::HoldScreenContext(dc);
@@ -108,14 +127,21 @@ int ReleaseDC(HWND, HDC hDC)
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
     if (IsScreen(hdc)) {
-        if (!OnScreen(x, y))
+        if (!sys::OnMonitor(x, y)) {
+            gdi::ReadFailed(OffEveryMonitor);
             return CLR_INVALID;
+        }
         const int sx = x - hdc->squareX, sy = y - hdc->squareY;
         if (hdc->squareRead && hdc->squareSerial == EventSerial() && sx >= 0 && sy >= 0 && sx < hdc->square.w &&
             sy < hdc->square.h)
             return sys::ImagePixel(hdc->square, sx, sy);
         gdi::CountScreenRead();
-        return sys::Pixel(hdc->system, x, y);
+        const COLORREF pixel = sys::Pixel(hdc->system, x, y);
+        if (pixel == CLR_INVALID)
+            gdi::ReadFailed("GetPixel of the screen answered CLR_INVALID");
+        else
+            gdi::ReadSucceeded();
+        return pixel;
     }
     if (hdc && hdc->kind == ToolkitDeviceContext::Kind::Box)
         if (sys::Image* image = win32::BoxImage(*hdc->box))

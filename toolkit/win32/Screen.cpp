@@ -3,6 +3,8 @@
 #include "toolkit/win32/Peers.h"
 #include "toolkit/win32/Sys.h"
 
+#include <string>
+
 namespace toolkit::win32 {
 
 namespace {
@@ -19,6 +21,11 @@ public:
         return v.y + v.h;
     }
     bool Read(int x, int y, int w, int h, COLORREF* out) override { return sys::ReadScreen(x, y, w, h, out); }
+    bool OnMonitor(int x, int y) override { return sys::OnMonitor(x, y); }
+    std::string Why() override
+    {
+        return "BitBlt from the screen failed (error " + std::to_string(sys::LastError()) + ")";
+    }
     POINT Pointer() override
     {
         int x = 0, y = 0;

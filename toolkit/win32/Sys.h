@@ -160,7 +160,11 @@ std::vector<Box> Monitors(); // the primary first
 int WindowDpi(Handle window);
 int PrimaryDpi();
 Box VirtualScreen();
+// Whether some monitor shows this pixel.
+bool OnMonitor(int x, int y);
 bool ReadScreen(int x, int y, int w, int h, std::uint32_t* out);
+// The system's code of the last failure (GetLastError), for a message.
+unsigned long LastError();
 
 // Popup menus, in the system's own look (SysMenu.cpp).
 struct MenuEntry {

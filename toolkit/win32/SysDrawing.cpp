@@ -235,6 +235,13 @@ std::vector<Box> Monitors() { return Known().monitors; }
 
 Box VirtualScreen() { return Known().all; }
 
+// Asked of the system each time, not of the monitors kept: between a change of the displays and the
+// message that tells of it, a point may already have left every monitor, and a read there is no
+// colour the user can see.
+bool OnMonitor(int x, int y) { return MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONULL) != nullptr; }
+
+unsigned long LastError() { return GetLastError(); }
+
 bool ReadScreen(int x, int y, int w, int h, std::uint32_t* out)
 {
     Image image;
