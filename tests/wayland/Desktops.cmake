@@ -18,6 +18,7 @@ target_link_libraries(colour_wall PRIVATE Qt6::Widgets)
 # through the desktop's own screen (tests/wayland/test_gnome.sh, test_kde.sh).
 foreach(desktop gnome kde)
   add_test(NAME desktop_${desktop} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wayland/test_${desktop}.sh)
-  set_tests_properties(desktop_${desktop} PROPERTIES TIMEOUT 180 ENVIRONMENT
+  # Alone: a whole desktop drawn in software loads the machine enough to slow the tests beside it.
+  set_tests_properties(desktop_${desktop} PROPERTIES RUN_SERIAL ON TIMEOUT 180 ENVIRONMENT
     "SWATCHLY_BINARY=$<TARGET_FILE:swatchly>;SWATCHLY_TOOLS=$<TARGET_FILE_DIR:colour_wall>;SWATCHLY_DESKTOP_ENTRY=${CMAKE_SOURCE_DIR}/packaging/example.norvane.Swatchly.desktop")
 endforeach()

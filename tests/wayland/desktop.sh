@@ -83,6 +83,7 @@ start_gnome() {
     start gnome-shell gnome-shell --headless --wayland --wayland-display="$wayland" --virtual-monitor 1280x720 \
         --sm-disable
     local shell=$started
+    compositor_pid=$shell
     wait_for 30 test -S "$XDG_RUNTIME_DIR/$wayland" || fail "gnome-shell did not start"
     wait_for 10 xwayland_display "$shell" || fail "gnome-shell has no XWayland"
     export DISPLAY=$(xwayland_display "$shell")
@@ -124,6 +125,7 @@ start_kde() {
     export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
     start kwin "$tmp/kwin_wayland" --virtual --width 1280 --height 720 --socket "$wayland" --xwayland --no-lockscreen
     local kwin=$started
+    compositor_pid=$kwin
     wait_for 30 test -S "$XDG_RUNTIME_DIR/$wayland" || fail "kwin_wayland did not start"
     export WAYLAND_DISPLAY=$wayland
     local x

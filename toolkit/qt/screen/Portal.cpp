@@ -172,7 +172,7 @@ public:
             cast_->Start();
             if (cast_->Read(x, y, w, h, out))
                 return true;
-            if (cast_->Current() == PortalCast::State::Starting && cast_->WaitForFrame(kFirstFrameWaitMs) &&
+            if (cast_->Current() != PortalCast::State::Failed && cast_->WaitForFrame(kFirstFrameWaitMs) &&
                 cast_->Read(x, y, w, h, out))
                 return true;
         }
@@ -193,9 +193,13 @@ public:
         // Where the desktop refuses the shot, the screen cast's newest frame is the screen as it is.
         if (!haveFrozen_ && cast_ && cast_->Newest(frozen_))
             haveFrozen_ = true;
+        if (cast_)
+            cast_->Pause(true);
     }
     void EndPick() override
     {
+        if (cast_)
+            cast_->Pause(false);
         picking_ = false;
         haveFrozen_ = false;
         frozen_ = ScreenFrame{};

@@ -429,6 +429,20 @@ bool PortalCast::Read(int x, int y, int w, int h, COLORREF* out) const
     return impl_->haveFrame && impl_->state == State::Streaming && ReadFrame(impl_->frame, x, y, w, h, out);
 }
 
+void PortalCast::Pause(bool pause)
+{
+    Impl& impl = *impl_;
+    if (!impl.loop || !impl.stream)
+        return;
+    pw_thread_loop_lock(impl.loop);
+    pw_stream_set_active(impl.stream, !pause);
+    pw_thread_loop_unlock(impl.loop);
+    if (!pause) {
+        std::lock_guard lock(impl.mutex);
+        impl.haveFrame = false;
+    }
+}
+
 bool PortalCast::Newest(ScreenFrame& frame) const
 {
     std::lock_guard lock(impl_->mutex);

@@ -30,6 +30,9 @@ public:
     State Current() const;
     // The newest frame's pixels for the rectangle; false when there is none yet or it lies outside.
     bool Read(int x, int y, int w, int h, COLORREF* out) const;
+    // A held pick reads its own frozen frame: meanwhile the desktop renders no frames for the cast, and
+    // the first read after waits for a frame that is new.
+    void Pause(bool pause);
     // A copy of the newest frame; false when there is none.
     bool Newest(ScreenFrame& frame) const;
     // Waits up to ms for a first frame; true when there is one.
