@@ -38,5 +38,5 @@ void Form1::Label2_Click(int Index)
 
 void Form1::Label2_MouseMove(int Index, std::int16_t, std::int16_t, float, float)
 {
-    Label2[Index].MouseIcon = Label2[1].MouseIcon.Get();
+    Label2[Index].MouseIcon = MailLabel.MouseIcon.Get();
 }

@@ -113,7 +113,7 @@ Form1::Form1() : Form("Form1")
         l.FontSize = 6.75f;
         l.MousePointer = vbCustom;
     }
-    Label2[1].MouseIcon = LoadResPicture("hand");
+    MailLabel.MouseIcon = LoadResPicture("hand"); // the hand cursor, as the program keeps it
 
     for (Control* c : std::initializer_list<Control*>{&Shrunk,     &Expand,     &Line1,      &Line2,    &Line3,
                                                       &Line4,      &Shape2,     &tG,         &tB,       &tR,
@@ -163,17 +163,22 @@ void Form1::Form_Load()
     About.Top = 0;
     for (Control* c : std::initializer_list<Control*>{&Image1[0], &Copy, &Image1[1], &Image1[2], &ZoomBut[1],
                                                       &ZoomBut[0], &Picture2, &picEnlarge})
-        c->MouseIcon = Label2[1].MouseIcon.Get();
+        c->MouseIcon = MailLabel.MouseIcon.Get();
     Reg = std::make_unique<CRegistry>();
     LoadSettings();
-    Image1[0].ToolTipText = Dmode != 0 ? "RGB Mode" : "HEX Mode";
+    ModeGlyph.ToolTipText = Dmode != 0 ? "RGB Mode" : "HEX Mode";
     Unread = !ScreenReadable(); // a screen that cannot be read at all shows so from the start
     DoVal();
     ZoomTime.Enabled = Zoom;
     SizeBox();
 }
 
-void Form1::Form_Activate() { SetWindowPos(hWnd(), HWND_TOPMOST, 0, 0, 0, 0, 0x4063); }
+void Form1::Form_Activate()
+{
+    // 0x4063: top-most again, neither moved nor sized, shown, without waiting for the window's thread.
+    SetWindowPos(hWnd(), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_ASYNCWINDOWPOS);
+}
 
 void Form1::Form_QueryUnload(std::int16_t& /*Cancel*/, std::int16_t /*UnloadMode*/)
 {
@@ -190,7 +195,7 @@ void Form1::Image1_Click(int Index)
     switch (Index) {
     case 0:
         Dmode = static_cast<Boolean>(~Dmode);
-        Image1[0].ToolTipText = Dmode != 0 ? "RGB Mode" : "HEX Mode";
+        ModeGlyph.ToolTipText = Dmode != 0 ? "RGB Mode" : "HEX Mode";
         DoVal();
         SizeBox();
         break;

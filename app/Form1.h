@@ -31,6 +31,16 @@ public:
     toolkit::Timer ZoomTime{"ZoomTime"};
     toolkit::PictureBox About{"About"};
     toolkit::Label Label2[3]{toolkit::Label{"Label2", 0}, toolkit::Label{"Label2", 1}, toolkit::Label{"Label2", 2}};
+    // What each member of the arrays is for: the glyphs of the bottom row and the zoom buttons, and
+    // the About panel's three buttons.
+    toolkit::Image& ModeGlyph = Image1[0]; // decimal or hexadecimal
+    toolkit::Image& ExitGlyph = Image1[1];
+    toolkit::Image& ZoomGlyph = Image1[2]; // the zoom window shown or hidden
+    toolkit::Image& ZoomOutGlyph = ZoomBut[0];
+    toolkit::Image& ZoomInGlyph = ZoomBut[1];
+    toolkit::Label& WebLabel = Label2[0];
+    toolkit::Label& MailLabel = Label2[1]; // holds the hand cursor too
+    toolkit::Label& OkLabel = Label2[2];
 
     // State record.
     HDC ScreenDC = nullptr;

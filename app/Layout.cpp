@@ -13,7 +13,7 @@ void Form1::SizeBox()
         tR.Height = 165;
     }
     if (Zoom == True) {
-        Image1[2].ToolTipText = "Hide Zoom Window";
+        ZoomGlyph.ToolTipText = "Hide Zoom Window";
         Picture = Expand.Picture.Get();
         Width = 2100;
         ZoomTime.Enabled = True;
@@ -22,7 +22,7 @@ void Form1::SizeBox()
         ReleaseDC(nullptr, ScreenDC);
         ScreenDC = nullptr;
     } else {
-        Image1[2].ToolTipText = "Show Zoom Window";
+        ZoomGlyph.ToolTipText = "Show Zoom Window";
         Picture = Shrunk.Picture.Get();
         Width = 1050;
         ZoomTime.Enabled = False;

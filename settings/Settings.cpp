@@ -12,6 +12,12 @@ using namespace toolkit;
 
 namespace {
 const char* const SettingsKey = "\\Software\\Norvane\\Swatchly";
+// What a first start uses, and what takes the place of a setting that is missing or cannot be read;
+// the window's place defaults to the centre of the primary screen.
+constexpr Boolean DefaultDmode = False;
+constexpr std::int16_t DefaultZFact = 10;
+constexpr Boolean DefaultZoom = True;
+constexpr std::int16_t DefaultCopyFormat = 0;
 
 std::string NumberText(float value)
 {
@@ -25,39 +31,34 @@ void Form1::LoadSettings()
 {
     // The top-left corner at the centre of the (primary) screen.
     const float defaultTop = ScreenTop() + ScreenHeight() / 2, defaultLeft = ScreenLeft() + ScreenWidth() / 2;
-    Dmode = 0;
+    // Each setting starts at its default; a value the key holds and that reads as one replaces it.
+    Top = defaultTop;
+    Left = defaultLeft;
+    Dmode = DefaultDmode;
+    ZFact = DefaultZFact;
+    Zoom = DefaultZoom;
     std::string key = SettingsKey;
     try {
         Reg->OpenKey(HKEY_LOCAL_MACHINE, key, True);
     } catch (const RaisedError& error) {
         // A store that cannot be opened or created must not keep the picker from starting.
         std::cerr << "swatchly: " << error.Description << " Settings will not be kept this time.\n";
-        Top = defaultTop;
-        Left = defaultLeft;
-        ZFact = 10;
-        Zoom = True;
         return;
     }
     if (Reg->MaxValueLength() != 0) {
-        // A value that is missing or cannot be read takes its own default; the others still apply.
         // Stored at 15 twips to a device pixel whatever the scale: the same place on the screen.
-        const auto top = PositionFromText(Reg->ReadValue("Top")), left = PositionFromText(Reg->ReadValue("Left"));
-        Top = top ? FromStoredTwips(static_cast<float>(*top)) : defaultTop;
-        Left = left ? FromStoredTwips(static_cast<float>(*left)) : defaultLeft;
-        Dmode = TextToBoolean(Reg->ReadValue("Dmode")).value_or(False);
-        ZFact = ZFactFromText(Reg->ReadValue("ZFact")).value_or(std::int16_t{10});
+        if (const auto top = PositionFromText(Reg->ReadValue("Top")))
+            Top = FromStoredTwips(static_cast<float>(*top));
+        if (const auto left = PositionFromText(Reg->ReadValue("Left")))
+            Left = FromStoredTwips(static_cast<float>(*left));
+        Dmode = TextToBoolean(Reg->ReadValue("Dmode")).value_or(DefaultDmode);
+        ZFact = ZFactFromText(Reg->ReadValue("ZFact")).value_or(DefaultZFact);
         // Each tick reads a square this wide: only what the zoom buttons can reach is taken.
         if (ZFact < 5 || ZFact > 15)
-            ZFact = 10;
-        Zoom = TextToBoolean(Reg->ReadValue("Zoom")).value_or(True);
-        CopyFormat = CopyFormatFromText(Reg->ReadValue("CopyFormat")).value_or(std::int16_t{0});
+            ZFact = DefaultZFact;
+        Zoom = TextToBoolean(Reg->ReadValue("Zoom")).value_or(DefaultZoom);
+        CopyFormat = CopyFormatFromText(Reg->ReadValue("CopyFormat")).value_or(DefaultCopyFormat);
         RecentColors = RecentFromText(Reg->ReadValue("Recent"));
-    } else {
-        Top = defaultTop;
-        Left = defaultLeft;
-        Dmode = 0;
-        ZFact = 10;
-        Zoom = True;
     }
     Reg->CloseKey();
     // A window that no screen shows (a monitor since unplugged) could never be reached again.

@@ -18,10 +18,15 @@ std::map<HWND, EditState>& Edits()
 
 namespace {
 
-int ShiftState(WPARAM keys)
+// The Shift argument of pointer and key events: Shift 1, Ctrl 2, Alt 4. The Alt key's state is the
+// thread's, which follows the messages: a mouse message does not carry it.
+int ShiftCode(bool shift, bool control)
 {
-    return ((keys & MK_SHIFT) ? 1 : 0) | ((keys & MK_CONTROL) ? 2 : 0) | (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+    return (shift ? 1 : 0) | (control ? 2 : 0) | (GetKeyState(VK_MENU) < 0 ? 4 : 0);
 }
+
+// From a mouse message's keys.
+int ShiftState(WPARAM keys) { return ShiftCode(keys & MK_SHIFT, keys & MK_CONTROL); }
 
 int HeldButtons(WPARAM keys)
 {
@@ -166,9 +171,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         [[fallthrough]];
     case WM_KEYDOWN:
         Guarded([&] {
-            const int shift = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
-                              (GetKeyState(VK_MENU) < 0 ? 4 : 0);
-            client->OnKey(static_cast<int>(wParam), shift);
+            client->OnKey(static_cast<int>(wParam), ShiftCode(GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0));
         });
         return 0;
     case WM_WINDOWPOSCHANGED: {
