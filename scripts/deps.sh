@@ -37,9 +37,10 @@ TEST_PACKAGES+=(sway swaybg weston)
 # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The Windows program (cross-built with mingw-w64; googletest for its sources) and Wine to test it;
-# without Xinerama's 32-bit library Wine sees one monitor however many the X server has.
+# without Xinerama's 32-bit library Wine sees one monitor however many the X server has, and without
+# XRandR's (and the Render library it needs) it never hears that the screen changed while it runs.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-i686 googletest)
-WINE_PACKAGES=(wine wine32:i386 libxinerama1:i386)
+WINE_PACKAGES=(wine wine32:i386 libxinerama1:i386 libxrandr2:i386 libxrender1:i386)
 # The packages: the Debian one (dpkg-shlibdeps, dpkg-buildflags), the Windows installer (makensis), and
 # the checks of what they install.
 DEB_PACKAGE_PACKAGES=(dpkg-dev file)

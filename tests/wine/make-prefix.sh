@@ -15,6 +15,9 @@ wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /
 # Web and mail addresses alike go to the system's opener (else mail goes to /usr/bin/open first).
 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d xdg-open /f
 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Mailers /d xdg-open /f
+# Monitors as Xinerama tells them: the nested servers' heads of the monitor tests. (With XRandR, Wine
+# sees their one output instead.) The test of a change of the screen turns XRandR on in its own prefix.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f
 wineserver -w
 # The user's folders are links into the home of this run: plain folders instead, so nothing leaks out.
 for link in "$WINEPREFIX"/drive_c/users/*/*; do

@@ -205,18 +205,30 @@ try {
 } // namespace
 
 namespace {
-// The monitors and the extent of them all, asked of the system once and kept until the displays change
-// (ForgetDisplays): every move and tick wants them, and each question is a round trip to the system.
+// The monitors and the extent of them all: every move and tick wants them, and each question is a
+// round trip to the system. They are asked again after WM_DISPLAYCHANGE (ForgetDisplays) and, for the
+// systems that change their monitors without saying so (Wine follows the X server's changes silently),
+// when a second has gone by.
+constexpr DWORD DisplaysKeptMs = 1000;
+
 struct Displays {
     bool known = false;
+    DWORD learned = 0;
     std::vector<Box> monitors; // the primary first
     Box all;
 };
 
-Displays& Known()
+Displays& Store()
 {
     static Displays displays;
-    if (!displays.known) {
+    return displays;
+}
+
+Displays& Known()
+{
+    Displays& displays = Store();
+    const DWORD now = GetTickCount();
+    if (!displays.known || now - displays.learned >= DisplaysKeptMs) {
         displays.monitors.clear();
         EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&displays.monitors));
         if (displays.monitors.empty())
@@ -224,12 +236,13 @@ Displays& Known()
         displays.all = Box{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
         displays.known = true;
+        displays.learned = now;
     }
     return displays;
 }
 } // namespace
 
-void ForgetDisplays() { Known().known = false; }
+void ForgetDisplays() { Store().known = false; }
 
 std::vector<Box> Monitors() { return Known().monitors; }
 
