@@ -84,6 +84,7 @@ public:
     void Picture2_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Picture2_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift);
+    void CancelPick(); // Escape during a pick: as if it never happened
 
     // The window's menu (app/).
     void ShowMenu(bool AtPointer);
@@ -115,4 +116,13 @@ private:
     bool DragMoved = false;      // the background press moved the window
     bool ColorRead() const;      // whether the current colour is one the screen gave
     bool EverRead = false;       // some read (or a recall) gave PixelColor: the start's black is no pick
+    // What the window showed before the pick's press, for a pick that is cancelled.
+    struct Shown {
+        POINT point{0, 0};
+        COLORREF pixel = 0, preview = 0;
+        bool unread = false, everRead = false;
+        toolkit::Boolean recalled = 0;
+        std::string red, green, blue, clip;
+        toolkit::Surface view;
+    } BeforePick;
 };

@@ -23,6 +23,11 @@ POINT Nudged(POINT p, int dx, int dy, int pixels)
 // it the picked point moves and is read at once, and the ticks go on from there.
 void Form1::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
 {
+    if (KeyCode == vbKeyEscape) {
+        if (Picking != 0)
+            CancelPick();
+        return;
+    }
     if (About.Visible != False)
         return;
     if (KeyCode == vbKeyApps || (KeyCode == vbKeyF10 && (Shift & vbShiftMask) != 0)) {

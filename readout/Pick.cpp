@@ -13,6 +13,17 @@ void Form1::Picture2_MouseDown(std::int16_t Button, std::int16_t, float, float)
         return;
     PickButton = Button;
     PickMoved = false;
+    BeforePick = Shown{CursorPt,
+                       PixelColor,
+                       Picture2.BackColor,
+                       Unread,
+                       EverRead,
+                       Recalled,
+                       tR.Text,
+                       tG.Text,
+                       tB.Text,
+                       ClipText,
+                       Zoom == True ? picEnlarge.CopyDrawing() : Surface{}};
     Picture2.MousePointer = vbArrow;
     ZoomTime.Enabled = False;
     Picking = True;
@@ -67,4 +78,31 @@ void Form1::Picture2_MouseUp(std::int16_t Button, std::int16_t, float, float)
         ShowMenu(true);
     else
         KeepColor();
+}
+
+// Escape ends a held pick as if it never happened: the window goes back, the readout, the swatches,
+// the point and the view show what they showed before the press, and the release that comes later
+// finds no pick to end.
+void Form1::CancelPick()
+{
+    ReleaseDC(nullptr, ScreenDC);
+    ScreenDC = nullptr;
+    Picking = 0;
+    Left = SavedLeft;
+    Top = static_cast<float>(SavedTop);
+    CursorPt = BeforePick.point;
+    PixelColor = BeforePick.pixel;
+    Unread = BeforePick.unread;
+    EverRead = BeforePick.everRead;
+    Recalled = BeforePick.recalled;
+    tR.Text = BeforePick.red;
+    tG.Text = BeforePick.green;
+    tB.Text = BeforePick.blue;
+    ClipText = BeforePick.clip;
+    Picture2.BackColor = BeforePick.preview;
+    if (Zoom == True)
+        picEnlarge.PutDrawing(BeforePick.view);
+    ZoomTime.Enabled = Zoom;
+    Picture2.MousePointer = vbCustom;
+    ReleaseKeyboard(*this);
 }

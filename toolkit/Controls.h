@@ -112,6 +112,7 @@ using MouseHandler = std::function<void(std::int16_t Button, std::int16_t Shift,
 
 // Keys by the platform's virtual-key codes; the Shift argument of mouse and key events in bits.
 enum KeyCodeConstants : std::int16_t {
+    vbKeyEscape = 27,
     vbKeyLeft = 37,
     vbKeyUp = 38,
     vbKeyRight = 39,
@@ -199,6 +200,10 @@ public:
     // The drawing's size in the box's scale (device pixels when ScaleMode is vbPixels).
     float ScaleWidth() const;
     float ScaleHeight() const;
+    // The drawing as it is now, and put back later: a gesture that is cancelled puts back the drawing
+    // it drew over. A copy of another size is not put back.
+    Surface CopyDrawing();
+    void PutDrawing(const Surface& drawing);
     const Surface& Drawing();
     bool HasDrawing() const { return !drawing_.Pixels.empty(); }
     Surface& MutableDrawing(); // for the toolkit's drawing calls; tell the peer afterwards

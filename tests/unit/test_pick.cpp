@@ -1,5 +1,7 @@
 #include "Fixture.h"
 
+#include <tuple>
+
 using namespace toolkit;
 
 TEST_F(Started, EachMoveReadsThePixelUnderThePointerAndTheWindowFollows)
@@ -141,5 +143,41 @@ TEST_F(Started, NearTheRightOrBottomEdgeOfItsMonitorThePickPutsTheWindowOnTheOth
         Release();
         EXPECT_EQ(form->Left.Get(), left);
         EXPECT_EQ(form->Top.Get(), top);
+    }
+}
+
+TEST_F(Started, EscapeDuringAPickEndsItAsIfItNeverHappened)
+{
+    PaintUnique();
+    for (const bool zoom : {true, false}) {
+        SCOPED_TRACE(zoom ? "view shown" : "view hidden");
+        form->Zoom = zoom ? True : False;
+        form->SizeBox();
+        form->CursorPt = POINT{300, 300};
+        form->ZoomTime_Timer();
+        const auto shown = [&] {
+            return std::make_tuple(form->tR.Text.Get(), form->tG.Text.Get(), form->tB.Text.Get(), form->ClipText,
+                                   form->Picture2.BackColor.Get(), form->Shape2.FillColor.Get(), form->PixelColor,
+                                   form->CursorPt.x, form->CursorPt.y, form->Left.Get(), form->Top.Get(),
+                                   form->picEnlarge.Drawing().Pixels, form->RecentColors);
+        };
+        const auto before = shown();
+
+        PressOn(form->Picture2);
+        MoveTo(500, 400);
+        MoveTo(600, 410);
+        ASSERT_EQ(form->PixelColor, Unique(600, 410));
+        hl::KeyDown(*form, vbKeyEscape);
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(form->Picking, 0);
+        EXPECT_EQ(Contexts(), 0);
+        EXPECT_FALSE(hl::KeyboardTaken());
+        EXPECT_EQ(form->ZoomTime.Enabled.Get(), form->Zoom);
+        EXPECT_EQ(form->Picture2.MousePointer, vbCustom);
+
+        // The gesture's later moves and its release do nothing more.
+        MoveTo(700, 420);
+        Release();
+        EXPECT_EQ(shown(), before);
     }
 }

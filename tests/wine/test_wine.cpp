@@ -583,3 +583,36 @@ TEST_F(Wine, TheWindowsUnitTestsPass)
 }
 
 } // namespace
+
+TEST_F(Wine, EscapeDuringAPickEndsItAsIfItNeverHappened)
+{
+    const int w = Server().Width(), h = Server().Height();
+    std::vector<Rgb> screen(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            screen[y * w + x] = Unique(x, y);
+    PaintRootImage(0, 0, w, h, screen);
+    WineProgram app(prefix);
+    const Geometry rest = app.WindowGeometry();
+    const Rgb before = Unique(300, 200), there = Unique(600, 150);
+    ASSERT_TRUE(DragTo(app, 300, 200));
+    ButtonUp();
+    ASSERT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+    ASSERT_EQ(CopyUntil(app, Decimal(before)), Decimal(before));
+
+    ASSERT_TRUE(DragTo(app, 600, 150));
+    ASSERT_EQ(PixelUntil(620 + at::Preview.x, 170 + at::Preview.y, there), there) << "the move read";
+    Sh("xdotool key Escape");
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+    EXPECT_EQ(PixelUntil(rest.x + at::Preview.x, rest.y + at::Preview.y, before), before);
+    EXPECT_EQ(PixelUntil(rest.x + at::CurrentSwatch.x, rest.y + at::CurrentSwatch.y, before), before);
+    EXPECT_TRUE(ViewShows(rest.x, rest.y, screen, 300, 200, 10));
+    // The release, later and elsewhere, takes nothing.
+    MovePointer(640, 160);
+    ButtonUp();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+    EXPECT_EQ(CopyUntil(app, Decimal(before)), Decimal(before));
+    EXPECT_EQ(PixelUntil(rest.x + at::CurrentSwatch.x, rest.y + at::CurrentSwatch.y, before), before);
+    EXPECT_TRUE(ViewShows(rest.x, rest.y, screen, 300, 200, 10)) << "the refresh goes on at the point picked before";
+}

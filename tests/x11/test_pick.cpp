@@ -462,3 +462,35 @@ TEST(PickUnread, APointTheShrunkScreenNoLongerHoldsKeepsItsValuesShowsTheMarkAnd
     EXPECT_EQ(CopyUntil(app, "68 85 102"), "68 85 102");
     EXPECT_TRUE(Fields(rest)[0] != Fields(rest)[1]); // digits again
 }
+
+TEST(Pick, EscapeDuringAPickEndsItAsIfItNeverHappened)
+{
+    Scene scene({0x00, 0x00, 0x00});
+    const int x = 250, y = 150, away = 600;
+    const Rgb before{0x11, 0x22, 0x33}, there{0xEE, 0x77, 0x01};
+    scene.Paint(x - 15, y - 15, 31, 31, before);
+    scene.Paint(x, y - 2, {0x80, 0x00, 0x80}); // so the view is not one colour
+    scene.Paint(away - 15, y - 15, 31, 31, there);
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    ASSERT_TRUE(PickAt(app, x, y));
+    ASSERT_EQ(CopyUntil(app, "17 34 51"), "17 34 51");
+    const std::vector<Rgb> view = ExpectedView(scene, x, y, 10);
+    ASSERT_TRUE(ViewShows(rest.x, rest.y, view));
+
+    ASSERT_TRUE(DragTo(app, away, y));
+    ASSERT_EQ(WindowPixelUntil(away + 20, y + 20, at::Preview, there), there) << "the move read";
+    Sh("xdotool key Escape");
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+    EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, at::Preview, before), before);
+    EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, at::CurrentSwatch, before), before);
+    EXPECT_TRUE(ViewShows(rest.x, rest.y, view));
+    // The release, later and elsewhere, takes nothing.
+    MovePointer(away + 30, y + 5);
+    ButtonUp();
+    usleep(300 * 1000);
+    EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+    EXPECT_EQ(CopyUntil(app, "17 34 51"), "17 34 51");
+    EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, at::CurrentSwatch, before), before);
+    EXPECT_TRUE(ViewShows(rest.x, rest.y, view)) << "the refresh goes on at the point picked before";
+}

@@ -94,6 +94,9 @@ float PictureBox::ScaleHeight() const
     return ScaleMode == vbPixels ? static_cast<float>(PixelHeight()) : Height.Get();
 }
 
+Surface PictureBox::CopyDrawing() { return gdi::CopyDrawing(*this); }
+void PictureBox::PutDrawing(const Surface& drawing) { gdi::PutDrawing(*this, drawing); }
+
 const Surface& PictureBox::Drawing()
 {
     FitDrawing();

@@ -10,6 +10,9 @@ namespace toolkit::gdi {
 // The device context of a picture box's drawing, and its end with the box.
 HDC SurfaceContext(PictureBox& box);
 void ForgetSurface(HDC dc);
+// The box's drawing copied out and put back, wherever the backend keeps it.
+Surface CopyDrawing(PictureBox& box);
+void PutDrawing(PictureBox& box, const Surface& drawing);
 // A line in the box's DrawMode and ForeColor, in the box's pixels, its end point left out.
 void BoxLine(PictureBox& box, int x1, int y1, int x2, int y2);
 

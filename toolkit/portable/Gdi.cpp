@@ -163,6 +163,17 @@ HDC SurfaceContext(PictureBox& box)
 
 void ForgetSurface(HDC dc) { delete dc; }
 
+Surface CopyDrawing(PictureBox& box) { return box.Drawing(); }
+
+void PutDrawing(PictureBox& box, const Surface& drawing)
+{
+    Surface& now = box.MutableDrawing();
+    if (now.Width != drawing.Width || now.Height != drawing.Height)
+        return;
+    now.Pixels = drawing.Pixels;
+    box.DrawingChanged();
+}
+
 void BoxLine(PictureBox& box, int x1, int y1, int x2, int y2)
 {
     DrawLine(box.MutableDrawing(), x1, y1, x2, y2, box.ForeColor, box.DrawMode);

@@ -12,6 +12,8 @@ namespace {
 std::int16_t KeyCode(int key)
 {
     switch (key) {
+    case Qt::Key_Escape:
+        return vbKeyEscape;
     case Qt::Key_Left:
         return vbKeyLeft;
     case Qt::Key_Up:

@@ -306,7 +306,8 @@ void FormPeer::OnKey(int code, int shift)
 {
     CheckHeldButtons(); // a key during a pick whose release was lost ends the pick first
     // The keys the toolkit names, by the system's own virtual-key codes.
-    const bool named = (code >= vbKeyLeft && code <= vbKeyDown) || code == vbKeyApps || code == vbKeyF10;
+    const bool named =
+        (code >= vbKeyLeft && code <= vbKeyDown) || code == vbKeyApps || code == vbKeyF10 || code == vbKeyEscape;
     if (!named || !form_.KeyDown)
         return;
     const auto k = static_cast<std::int16_t>(code), s = static_cast<std::int16_t>(shift);

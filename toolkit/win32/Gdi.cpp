@@ -89,6 +89,33 @@ HDC SurfaceContext(PictureBox& box)
 
 void ForgetSurface(HDC dc) { delete dc; }
 
+Surface CopyDrawing(PictureBox& box)
+{
+    Surface copy;
+    if (sys::Image* image = win32::BoxImage(box)) {
+        copy.Width = image->w;
+        copy.Height = image->h;
+        copy.Pixels.resize(static_cast<std::size_t>(image->w) * image->h);
+        for (int y = 0; y < image->h; ++y)
+            for (int x = 0; x < image->w; ++x)
+                copy.Pixels[static_cast<std::size_t>(y) * image->w + x] = sys::ImagePixel(*image, x, y);
+    }
+    return copy;
+}
+
+void PutDrawing(PictureBox& box, const Surface& drawing)
+{
+    sys::Image* image = win32::BoxImage(box);
+    if (!image || image->w != drawing.Width || image->h != drawing.Height)
+        return;
+    sys::ImagePixel(*image, 0, 0); // what the system still had to draw there is done first
+    for (std::size_t i = 0; i < drawing.Pixels.size(); ++i) {
+        const COLORREF c = drawing.Pixels[i];
+        image->bits[i] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    }
+    win32::BoxDrawn(box);
+}
+
 void BoxLine(PictureBox& box, int x1, int y1, int x2, int y2)
 {
     if (sys::Image* image = win32::BoxImage(box)) {
