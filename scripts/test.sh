@@ -13,7 +13,8 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]
 "$root/scripts/build-windows.sh"
 # The tests and benchmarks on, whatever scripts/run.sh left in the build folder.
 build_swatchly "$root" "" -DSWATCHLY_TESTS=ON -DSWATCHLY_BENCH=ON -DSWATCHLY_WINE_TESTS=ON -DSWATCHLY_PACKAGE_TESTS=ON
-# The settings file's parser is fuzzed for a minute beside the suite; its result is awaited at the end.
+# The settings file's parser and the menu's settings values are fuzzed for a minute between them beside
+# the suite; its result is awaited at the end.
 "$root/scripts/fuzz.sh" 60 &
 fuzzing=$!
 # A suite that fails first does not leave the fuzzer running behind it.
