@@ -66,6 +66,11 @@ void Stop(pid_t pid, bool group)
         kill(group ? -pid : pid, SIGKILL);
         Reap(pid, 3000);
     }
+    // A compositor that loses its XWayland as it ends starts another, after the group was told to end:
+    // whatever of the group is left ends now.
+    if (group)
+        for (int i = 0; i < 3 && kill(-pid, SIGKILL) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 } // namespace
 
@@ -212,6 +217,20 @@ Compositor::Compositor(Kind kind, Options options) : kind_(kind), options_(optio
         execv(args[0], args.data());
         _exit(127);
     }
+    try {
+        Started();
+    } catch (...) {
+        // No destructor runs for an object whose constructor throws: what was started ends here.
+        Stop(pid_, true);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+        throw;
+    }
+}
+
+void Compositor::Started()
+{
+    const Kind kind = kind_;
     // Its socket, then its XWayland's display: sway says it through the config's exec, weston in its log.
     const bool up = xtest::WaitFor(
         [&] {
@@ -416,8 +435,13 @@ Program::Program(const Compositor& desktop, std::map<std::string, std::string> e
     const std::string found = desktop.Sh("timeout 10 xdotool search --sync --all --onlyvisible --pid " +
                                          std::to_string(pid_) + " --class swatchly");
     window_ = found.substr(0, found.find('\n'));
-    if (window_.empty())
-        throw std::runtime_error("the program's window did not appear: " + Stderr());
+    if (window_.empty()) {
+        const std::string err = Stderr();
+        Stop(pid_, false);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+        throw std::runtime_error("the program's window did not appear: " + err);
+    }
 }
 
 Program::~Program()

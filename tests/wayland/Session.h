@@ -72,6 +72,8 @@ public:
 
 private:
     void RunAsUser(const std::vector<std::string>& argv, bool wait, pid_t* pid) const;
+    // Waits for the compositor's socket and XWayland, and lets root's clients in.
+    void Started();
     Kind kind_;
     Options options_;
     std::string dir_;

@@ -151,7 +151,7 @@ bool HeldPointer::Take(QWindow& window, const void* owner, QPoint pressedAt, std
     Sync(qt);
     const xcb_grab_pointer_cookie_t cookie = xcb_grab_pointer(
         c, 0, id, XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
-        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, TheScreen().PickCursor(), XCB_CURRENT_TIME);
+        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
     xcb_grab_pointer_reply_t* g = xcb_grab_pointer_reply(c, cookie, nullptr);
     const bool grabbed = g && g->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(g);

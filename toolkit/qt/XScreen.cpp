@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,7 @@ void XScreen::ContextTaken(HDC dc)
     if (pickContext_ || !eventPointer_ || !pixels_)
         return;
     pickContext_ = dc;
+    HideCursor(true);
     pixels_->BeginPick();
 }
 
@@ -80,27 +82,32 @@ void XScreen::ContextGiven(HDC dc)
     pickContext_ = nullptr;
     if (pixels_)
         pixels_->EndPick();
+    HideCursor(false);
 }
 
-std::uint32_t XScreen::PickCursor()
+// Where the pixels come from pictures with the pointer drawn in, a pick hides the pointer, wherever it
+// is. XWayland hands a hidden pointer to the compositor as none at once, where a cursor of its own, even
+// an empty one, would wait for the compositor's next frame.
+void XScreen::HideCursor(bool hide)
 {
-    if (!connection_ || pixels_ == x_.get())
-        return XCB_NONE;
-    if (!emptyCursor_) {
-        // A cursor of one transparent pixel: a 1x1 bitmap of depth 1, cleared, as both its shape and mask.
-        const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
-        xcb_create_pixmap(connection_, 1, pixmap, root_, 1, 1);
-        const xcb_gcontext_t gc = xcb_generate_id(connection_);
-        const std::uint32_t zero = 0;
-        xcb_create_gc(connection_, gc, pixmap, XCB_GC_FOREGROUND, &zero);
-        const xcb_rectangle_t all{0, 0, 1, 1};
-        xcb_poly_fill_rectangle(connection_, pixmap, gc, 1, &all);
-        xcb_free_gc(connection_, gc);
-        emptyCursor_ = xcb_generate_id(connection_);
-        xcb_create_cursor(connection_, emptyCursor_, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
-        xcb_free_pixmap(connection_, pixmap);
+    if (!connection_ || pixels_ == x_.get() || hide == cursorHidden_)
+        return;
+    if (!xfixesAsked_) {
+        xfixesAsked_ = true;
+        xcb_xfixes_query_version_reply_t* v = xcb_xfixes_query_version_reply(
+            connection_, xcb_xfixes_query_version(connection_, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+            nullptr);
+        xfixes_ = v && v->major_version >= 4;
+        std::free(v);
     }
-    return emptyCursor_;
+    if (!xfixes_)
+        return;
+    cursorHidden_ = hide;
+    if (hide)
+        xcb_xfixes_hide_cursor(connection_, root_);
+    else
+        xcb_xfixes_show_cursor(connection_, root_);
+    xcb_flush(connection_);
 }
 
 void XScreen::Refresh()

@@ -49,9 +49,6 @@ public:
     // Where the pixels come from: the X source, or one that reads what X cannot.
     PixelSource* Pixels() const { return pixels_; }
     void UsePixels(std::unique_ptr<PixelSource> source);
-    // The cursor a held pick shows: none where the pixels come from frames that carry the cursor
-    // drawn in, so the pixel under the pointer is the screen's; else the window's own (0).
-    std::uint32_t PickCursor();
     // Asks the window manager to keep the window above the others.
     void AssertAbove(std::uint32_t window);
     // Before the window is first mapped: kept out of the task bar and the pager.
@@ -67,7 +64,8 @@ private:
     std::unique_ptr<PixelSource> other_;
     PixelSource* pixels_ = nullptr;
     HDC pickContext_ = nullptr; // taken by a press, held until its release
-    std::uint32_t emptyCursor_ = 0;
+    void HideCursor(bool hide);
+    bool xfixesAsked_ = false, xfixes_ = false, cursorHidden_ = false;
 };
 
 XScreen& TheScreen();

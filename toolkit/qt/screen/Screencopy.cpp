@@ -8,7 +8,7 @@
 //   A still screen therefore costs no frames at all, and the refresh reads the newest frame as it is.
 // - A read that the newest frame cannot serve (the first of a pick, a square beyond the frame) waits
 //   for a frame of its own, one display frame or so.
-// - The cursor is drawn into every frame. A pick shows none (XScreen::PickCursor), and its first read
+// - The cursor is drawn into every frame. A pick hides it (XScreen::HideCursor), and its first read
 //   waits for a frame asked for after the cursor went; its frames are kept as the screen without the
 //   cursor. Outside a pick, while the pointer lies on or near the square read, the refresh shows that
 //   last picture without the cursor rather than the cursor itself.
