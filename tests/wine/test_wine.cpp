@@ -450,6 +450,29 @@ TEST_F(Wine, ACloseRequestSavesTheSettingsAndEndsWithStatusZero)
     EXPECT_EQ(prefix.Setting("Zoom"), "REG_SZ False");
 }
 
+TEST_F(Wine, AWindowDestroyedFromOutsideEndsTheProgramAndTheSettingsAreSaved)
+{
+    WineProgram app(prefix);
+    app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
+    ASSERT_TRUE(WidthIs(app, 70));
+    Sh("xdotool windowclose " + app.Window());
+    EXPECT_EQ(app.WaitExit(), 0) << "still running without its window? " << app.Output();
+    EXPECT_EQ(prefix.Setting("Zoom"), "REG_SZ False");
+}
+
+TEST_F(Wine, WithoutADisplayItSaysWhyAndEndsWithAFailure)
+{
+    // No display at all, and one that nobody answers.
+    for (const char* display : {"-u DISPLAY", "DISPLAY=:9999"}) {
+        SCOPED_TRACE(display);
+        int status = 0;
+        const std::string said =
+            prefix.Run(std::string("timeout 60 env ") + display + " wine '" SWATCHLY_WINDOWS_EXE "'", &status);
+        EXPECT_EQ(status, 1) << said; // 124: it waited for messages that never come
+        EXPECT_NE(said.find("swatchly: cannot open the window: "), std::string::npos) << said;
+    }
+}
+
 TEST_F(Wine, TheEndOfTheSessionSavesTheSettings)
 {
     WineProgram app(prefix);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace toolkit {
 
@@ -30,6 +31,13 @@ int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& ma
     running = form.get();
     form->Visible.SetQuietly(False); // shown once Load has run
     auto peer = std::make_unique<win32::FormPeer>(*form);
+    if (!peer->Window()) {
+        // Nothing would ever show or end the program: say why, wherever it can be seen, and end.
+        const std::string why = win32::sys::WindowFailure();
+        std::fprintf(stderr, "swatchly: cannot open the window: %s\n", why.c_str());
+        win32::sys::Message(nullptr, "Swatchly cannot open its window: " + why + ".", true);
+        return 1;
+    }
     peer->Attach();
 
     win32::sys::ScaleTips(peer->Window(), WindowScale());

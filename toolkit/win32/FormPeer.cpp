@@ -291,6 +291,9 @@ void FormPeer::OnClose() { backend::Quit(EndSession(form_, vbFormControlMenu)); 
 
 void FormPeer::OnEndSession() { backend::Quit(EndSession(form_, vbAppWindows)); }
 
+// Nothing shows the program any more: it unloads, saving what it keeps, and ends.
+void FormPeer::OnGone() { backend::Quit(EndSession(form_, vbAppTaskManager)); }
+
 void FormPeer::OnTimer(unsigned id)
 {
     if (id == WatchTimer) {

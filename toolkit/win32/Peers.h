@@ -99,6 +99,7 @@ public:
     void OnActivate() override;
     void OnClose() override;
     void OnEndSession() override;
+    void OnGone() override;
     void OnTimer(unsigned id) override;
     void OnKey(int code, int shift) override;
     void OnMoved(int x, int y) override;

@@ -77,6 +77,8 @@ public:
     virtual void OnKey(int, int) {}
     virtual void OnTextEdited(const std::string&) {}
     virtual void OnMoved(int, int) {}
+    // A top-level window that something outside the program destroyed, or whose display went away.
+    virtual void OnGone() {}
     // The window now lies on a monitor of another DPI (WM_DPICHANGED).
     virtual void OnDpiChanged(int) {}
 };
@@ -96,7 +98,8 @@ Handle CreateEdit(Handle parent, Client* client, int align); // 0 left, 1 right,
 void Destroy(Handle window);
 void Place(Handle window, const Box& box);
 void Show(Handle window, bool show);
-// Shows a top-level window and gives it the focus.
+// Shows a top-level window and gives it the focus; from then on its client hears OnGone when it is
+// gone from the screen.
 void ShowActive(Handle window);
 void Invalidate(Handle window, const Box* part = nullptr);
 // A window's whole client area in one colour, at once and without a paint: what the paint of a window
@@ -189,6 +192,8 @@ void ClipboardSetText(Handle owner, const std::string& text);
 // Runs a command line as a new process, its window shown normally (or hidden); false when it cannot.
 bool StartCommandLine(const std::string& commandLine, bool shown);
 void Message(Handle owner, const std::string& text, bool error);
+// Why the last window could not be created, in the system's words.
+std::string WindowFailure();
 // Makes the message boxes and the menu of this thread return at once, as if dismissed.
 void LeaveNestedLoops();
 

@@ -26,6 +26,11 @@ namespace toolkit::win32::sys {
 const char* const FormClass = "SwatchlyForm";
 const char* const PictureClass = "SwatchlyPicture";
 constexpr UINT_PTR EditId = 100;
+// The timer that looks for a top-level window gone from the screen. Wine keeps the X window that shows
+// a window of its own in the property WineHost, and drops it when another X client destroys that X
+// window: nothing else tells the program.
+constexpr UINT_PTR GoneWatch = 0x5058;
+const char* const WineHost = "__wine_x11_whole_window";
 
 inline HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
@@ -37,7 +42,9 @@ inline HDC D(Handle h) { return static_cast<HDC>(h); }
 
 struct WindowState {
     Client* client = nullptr;
-    HWND tips = nullptr; // a top-level window's tooltip control
+    HWND tips = nullptr;     // a top-level window's tooltip control
+    bool destroying = false; // the program itself destroys it
+    HANDLE host = nullptr;   // under Wine, the X window that shows it, once it has one
 };
 
 struct EditState {

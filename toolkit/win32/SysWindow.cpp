@@ -153,6 +153,13 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             Guarded([&] { client->OnEndSession(); });
         return 0;
     case WM_TIMER:
+        if (wParam == GoneWatch) {
+            if (HANDLE host = GetPropA(hwnd, WineHost))
+                state->host = host;
+            else if (state->host && !std::exchange(state->destroying, true))
+                Guarded([&] { client->OnGone(); });
+            return 0;
+        }
         Guarded([&] { client->OnTimer(static_cast<unsigned>(wParam)); });
         return 0;
     case WM_MEASUREITEM:
@@ -201,6 +208,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_DESTROY:
+        // Destroyed by something else than the program (another of its threads, a tool): the program
+        // ends as if it were closed.
+        if (!(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) && !std::exchange(state->destroying, true))
+            Guarded([&] { client->OnGone(); });
         if (state->tips) {
             DestroyWindow(state->tips);
             state->tips = nullptr;
@@ -310,6 +321,24 @@ void Pump(unsigned milliseconds)
     }
 }
 
+namespace {
+DWORD creationError = 0;
+} // namespace
+
+std::string WindowFailure()
+{
+    // Wine without a display it can reach gives no reason at all.
+    if (creationError == 0)
+        return "the system gave no reason; it may have no display to show it on";
+    char text[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, creationError, 0, text,
+                   sizeof text, nullptr);
+    std::string why = text;
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ' || why.back() == '.'))
+        why.pop_back();
+    return (why.empty() ? "error" : why) + " (" + std::to_string(creationError) + ")";
+}
+
 Handle CreateForm(Client* client, const std::string& title, const std::string& icon)
 {
     auto* state = new WindowState{client};
@@ -317,6 +346,11 @@ Handle CreateForm(Client* client, const std::string& title, const std::string& i
     // it first shows the window, and a later request cannot be lost while it is still taking it on.
     HWND hwnd = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, FormClass, title.c_str(), WS_POPUP | WS_CLIPCHILDREN,
                                 0, 0, 1, 1, nullptr, nullptr, Instance(), state);
+    if (!hwnd) {
+        creationError = GetLastError();
+        delete state;
+        return nullptr;
+    }
     if (LPCSTR id = Resource(icon)) {
         auto big = LoadImageA(Instance(), id, IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                               LR_SHARED); // the system's to free
@@ -350,6 +384,8 @@ void Destroy(Handle window)
     HWND hwnd = W(window);
     WindowState* state = StateOf(hwnd);
     auto edit = Edits().find(hwnd);
+    if (state)
+        state->destroying = true;
     DestroyWindow(hwnd);
     if (edit != Edits().end()) {
         if (edit->second.brush)
@@ -373,6 +409,9 @@ void ShowActive(Handle window)
 {
     ShowWindow(W(window), SW_SHOW);
     SetForegroundWindow(W(window));
+    if (WindowState* state = StateOf(W(window)))
+        state->host = GetPropA(W(window), WineHost);
+    SetTimer(W(window), GoneWatch, 1000, nullptr);
 }
 
 void Invalidate(Handle window, const Box* part)
