@@ -21,14 +21,6 @@ namespace {
 
 std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
 
-bool WindowAt(const WineProgram& app, int x, int y)
-{
-    return WaitFor([&] {
-        const Geometry g = app.WindowGeometry();
-        return g.x == x && g.y == y;
-    });
-}
-
 // The expanded skin as the resources hold it (a 24-bit bottom-up bitmap), each pixel a 2 x 2 block.
 std::vector<Rgb> SkinTimesTwo()
 {

@@ -22,14 +22,6 @@ using namespace winetest;
 
 namespace {
 
-bool WindowAt(const WineProgram& app, int x, int y)
-{
-    return WaitFor([&] {
-        const Geometry g = app.WindowGeometry();
-        return g.x == x && g.y == y;
-    });
-}
-
 Rgb PixelUntil(int x, int y, Rgb want)
 {
     Rgb got{};

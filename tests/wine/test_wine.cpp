@@ -39,21 +39,6 @@ std::string Hex(Rgb c)
     return s;
 }
 
-std::string Where(const WineProgram& app)
-{
-    const Geometry g = app.WindowGeometry();
-    return "window at " + std::to_string(g.x) + "," + std::to_string(g.y) + " size " + std::to_string(g.width) + "x" +
-           std::to_string(g.height);
-}
-
-bool WindowAt(const WineProgram& app, int x, int y)
-{
-    return WaitFor([&] {
-        const Geometry g = app.WindowGeometry();
-        return g.x == x && g.y == y;
-    });
-}
-
 bool WidthIs(const WineProgram& app, int width)
 {
     return WaitFor([&] { return app.WindowGeometry().width == width; });
@@ -69,21 +54,15 @@ Rgb PixelUntil(int x, int y, Rgb want)
     return got;
 }
 
-// What the view shows for the point (cx, cy): the square enlarged by nearest pixel, then the two
-// diagonals drawn pen OR NOT destination. Which source pixel a view pixel repeats is the system's
-// choice at the edges of the blocks: the one under its left or top edge, or under its centre.
+// What the view shows for the point (cx, cy) of this picture of the screen; black off the screen.
 std::vector<Rgb> ExpectedView(const std::vector<Rgb>& screen, int cx, int cy, int zfact, bool centred)
 {
-    const int side = 2 * zfact + 1, w = Server().Width(), h = Server().Height();
-    const auto source = [&](int v) { return centred ? (2 * v + 1) * side / (2 * ViewSide) : v * side / ViewSide; };
-    std::vector<Rgb> view(ViewSide * ViewSide);
-    for (int y = 0; y < ViewSide; ++y)
-        for (int x = 0; x < ViewSide; ++x) {
-            const int sx = cx - zfact + source(x), sy = cy - zfact + source(y);
-            view[y * ViewSide + x] = sx < 0 || sy < 0 || sx >= w || sy >= h ? Rgb{0, 0, 0} : screen[sy * w + sx];
-        }
-    MarkCross(view);
-    return view;
+    const int w = Server().Width(), h = Server().Height();
+    return xtest::ExpectedView(
+        [&](int x, int y) {
+            return x < 0 || y < 0 || x >= w || y >= h ? Rgb{0, 0, 0} : screen[y * w + x];
+        },
+        cx, cy, zfact, centred);
 }
 
 // Reads the view of the window at (x, y) until every pixel is what one of the two samplings gives.

@@ -294,6 +294,24 @@ CursorImage ExpectedHand()
     return hand;
 }
 
+std::string Where(const Geometry& g)
+{
+    return "window at " + std::to_string(g.x) + "," + std::to_string(g.y) + " size " + std::to_string(g.width) + "x" +
+           std::to_string(g.height);
+}
+
+std::vector<Rgb> ExpectedView(const std::function<Rgb(int, int)>& at, int cx, int cy, int zfact, bool centred)
+{
+    const int side = 2 * zfact + 1;
+    const auto source = [&](int v) { return centred ? (2 * v + 1) * side / (2 * ViewSide) : v * side / ViewSide; };
+    std::vector<Rgb> view(ViewSide * ViewSide);
+    for (int y = 0; y < ViewSide; ++y)
+        for (int x = 0; x < ViewSide; ++x)
+            view[y * ViewSide + x] = at(cx - zfact + source(x), cy - zfact + source(y));
+    MarkCross(view);
+    return view;
+}
+
 bool WaitFor(const std::function<bool()>& predicate, int milliseconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

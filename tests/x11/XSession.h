@@ -152,6 +152,22 @@ private:
 
 // Polls until the predicate holds or the time is up.
 bool WaitFor(const std::function<bool()>& predicate, int milliseconds = 3000);
+
+// Where the window of a program (the Linux or the Windows one) lies, for a failure's message.
+std::string Where(const Geometry& g);
+template <class App> std::string Where(const App& app) { return Where(app.WindowGeometry()); }
+// Whether its top-left corner comes to (x, y) within the wait.
+template <class App> bool WindowAt(const App& app, int x, int y)
+{
+    return WaitFor([&] {
+        const Geometry g = app.WindowGeometry();
+        return g.x == x && g.y == y;
+    });
+}
+// What the zoom view shows for the point (cx, cy), at(x, y) giving the screen's pixels: the square of
+// side 2 * zfact + 1 enlarged by nearest pixel, then the cross. A view pixel repeats the source pixel
+// under its left or top edge, or (centred) under its middle: the two choices a system may make.
+std::vector<Rgb> ExpectedView(const std::function<Rgb(int, int)>& at, int cx, int cy, int zfact, bool centred = false);
 std::string TempDir();
 
 // Clicks the copy glyph of a program's window (Linux or Windows) until the clipboard holds the wanted

@@ -18,20 +18,6 @@ using namespace xtest;
 
 namespace {
 
-std::string Where(const Program& app)
-{
-    const Geometry g = app.WindowGeometry();
-    return "window at " + std::to_string(g.x) + "," + std::to_string(g.y);
-}
-
-bool WindowAt(const Program& app, int x, int y)
-{
-    return WaitFor([&] {
-        const Geometry g = app.WindowGeometry();
-        return g.x == x && g.y == y;
-    });
-}
-
 // A pick that ends with the window at the pointer + 20, then a drag by the background that brings
 // the window back to exactly that place. Were Qt left believing the window still stood where the pick
 // had put it, it would think the drag's move already done and leave the window where it was.

@@ -46,7 +46,6 @@ std::string Names(const std::string& text)
     return "(" + std::to_string(r + ((b >> 2) & 3) * 256) + "," + std::to_string(g + (b & 3) * 256) + ")";
 }
 
-
 Point Pointer()
 {
     Point p{-1, -1};
@@ -59,14 +58,6 @@ bool WindowMoved(const Program& app, const Geometry& from)
     return WaitFor([&] {
         const Geometry g = app.WindowGeometry();
         return g.x != from.x || g.y != from.y;
-    });
-}
-
-bool WindowAt(const Program& app, int x, int y)
-{
-    return WaitFor([&] {
-        const Geometry g = app.WindowGeometry();
-        return g.x == x && g.y == y;
     });
 }
 

@@ -68,21 +68,6 @@ std::string Hex(Rgb c)
     return s;
 }
 
-bool WindowAt(const Program& app, int x, int y)
-{
-    return WaitFor([&] {
-        const Geometry g = app.WindowGeometry();
-        return g.x == x && g.y == y;
-    });
-}
-
-std::string Where(const Program& app)
-{
-    const Geometry g = app.WindowGeometry();
-    return "window at " + std::to_string(g.x) + "," + std::to_string(g.y) + " size " + std::to_string(g.width) + "x" +
-           std::to_string(g.height);
-}
-
 // The colour of one pixel of the window, waited for; returns what it last showed.
 Rgb WindowPixelUntil(int windowX, int windowY, at::Pt p, Rgb want)
 {
@@ -138,17 +123,10 @@ at::Pt PickPlace(int x, int y, int width, int height)
     return ::testing::AssertionSuccess();
 }
 
-// What the view shows for a pick at (cx, cy): the square enlarged by nearest pixel, then the two
-// diagonals drawn as pen OR NOT destination, the second over the first where they meet.
+// What the view shows for a pick at (cx, cy) over the scene.
 std::vector<Rgb> ExpectedView(const Scene& scene, int cx, int cy, int zfact)
 {
-    const int side = 2 * zfact + 1;
-    std::vector<Rgb> view(ViewSide * ViewSide);
-    for (int y = 0; y < ViewSide; ++y)
-        for (int x = 0; x < ViewSide; ++x)
-            view[y * ViewSide + x] = scene.At(cx - zfact + x * side / ViewSide, cy - zfact + y * side / ViewSide);
-    MarkCross(view);
-    return view;
+    return xtest::ExpectedView([&](int x, int y) { return scene.At(x, y); }, cx, cy, zfact);
 }
 
 std::string Mismatch(const std::vector<Rgb>& want, const std::vector<Rgb>& got)

@@ -100,14 +100,6 @@ std::vector<Rgb> Doubled2(const std::vector<Rgb>& one, int width, int height)
     return two;
 }
 
-bool WindowAt(const Program& app, int x, int y)
-{
-    return WaitFor([&] {
-        const Geometry g = app.WindowGeometry();
-        return g.x == x && g.y == y;
-    });
-}
-
 class ScaledDesktop : public ::testing::TestWithParam<Desktop> {};
 
 } // namespace
