@@ -115,6 +115,7 @@ private:
     bool PickMoved = false;      // the pick read the screen (a right click without a move opens the menu)
     bool DragMoved = false;      // the background press moved the window
     bool ColorRead() const;      // whether the current colour is one the screen gave
+    bool UnderOwnWindow() const; // the window covers CursorPt
     bool EverRead = false;       // some read (or a recall) gave PixelColor: the start's black is no pick
     // What the window showed before the pick's press, for a pick that is cancelled.
     struct Shown {

@@ -1,5 +1,7 @@
 #include "app/Form1.h"
 
+#include <cmath>
+
 using namespace toolkit;
 
 bool Form1::Blito()
@@ -49,8 +51,21 @@ void Form1::ZoomBut_Click(int Index)
     }
 }
 
+// Where the window itself covers the point, the screen there shows Swatchly, not what lies beneath.
+bool Form1::UnderOwnWindow() const
+{
+    // In the pixels the window covers, rounded as its place is.
+    const float tpp = TwipsPerPixel;
+    const long left = std::lround(Left / tpp), top = std::lround(Top / tpp);
+    const long right = left + std::lround(Width / tpp), bottom = top + std::lround(Height / tpp);
+    return Visible != False && CursorPt.x >= left && CursorPt.x < right && CursorPt.y >= top && CursorPt.y < bottom;
+}
+
 void Form1::ZoomTime_Timer()
 {
+    // The user dragged the window over the point: the refresh keeps what it showed until it is clear.
+    if (UnderOwnWindow())
+        return;
     ScreenDC = GetDC(nullptr);
     // A tick runs only with the view shown; a nudge reads the point through here with it hidden too.
     // A recalled colour stays until the user reads the screen again; the view still shows the point.

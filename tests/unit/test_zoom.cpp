@@ -158,3 +158,35 @@ TEST_F(Started, NoTickWhileTheZoomWindowIsHidden)
     Click(form->Image1[2]);
     EXPECT_TRUE(hl::Tick(form->ZoomTime));
 }
+
+TEST_F(Started, TheRefreshKeepsItsValuesWhileTheWindowCoversThePoint)
+{
+    PaintUnique();
+    form->CursorPt = POINT{300, 300};
+    ASSERT_TRUE(hl::Tick(form->ZoomTime));
+    const std::string text = form->ClipText;
+    const std::vector<COLORREF> view = form->picEnlarge.Drawing().Pixels;
+
+    // Dragged by its background so that its top-left pixel lies on the point.
+    const POINT grab{hl::ScreenOrigin(*form, *form).x + 2, hl::ScreenOrigin(*form, *form).y + 2};
+    MoveTo(grab.x, grab.y);
+    hl::Press(*form);
+    MoveTo(300 + 2, 300 + 2);
+    Release();
+    ASSERT_EQ(hl::ScreenOrigin(*form, *form).x, 300);
+    ASSERT_EQ(hl::ScreenOrigin(*form, *form).y, 300);
+    // What the screen shows there now is the window's own skin.
+    hl::Screen().FillRect(300, 300, form->PixelWidth(), form->PixelHeight(), RGB(192, 192, 192));
+    ASSERT_TRUE(hl::Tick(form->ZoomTime));
+    EXPECT_EQ(form->ClipText, text);
+    EXPECT_EQ(form->Picture2.BackColor.Get(), Unique(300, 300));
+    EXPECT_EQ(form->Shape2.FillColor.Get(), Unique(300, 300));
+    EXPECT_EQ(form->picEnlarge.Drawing().Pixels, view);
+
+    // Just clear of the window, on either side, the point is read again.
+    for (const POINT clear : {POINT{299, 300}, POINT{300 + form->PixelWidth(), 300 + form->PixelHeight() - 1}}) {
+        form->CursorPt = clear;
+        ASSERT_TRUE(hl::Tick(form->ZoomTime));
+        EXPECT_EQ(form->PixelColor, hl::Screen().At(clear.x, clear.y)) << clear.x << "," << clear.y;
+    }
+}

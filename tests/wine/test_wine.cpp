@@ -618,3 +618,42 @@ TEST_F(Wine, EscapeDuringAPickEndsItAsIfItNeverHappened)
     EXPECT_EQ(PixelUntil(rest.x + at::CurrentSwatch.x, rest.y + at::CurrentSwatch.y, before), before);
     EXPECT_TRUE(ViewShows(rest.x, rest.y, screen, 300, 200, 10)) << "the refresh goes on at the point picked before";
 }
+
+TEST_F(Wine, TheRefreshKeepsItsValuesWhileTheWindowIsDraggedOverThePoint)
+{
+    const int w = Server().Width(), h = Server().Height();
+    std::vector<Rgb> screen(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            screen[y * w + x] = Unique(x, y);
+    PaintRootImage(0, 0, w, h, screen);
+    WineProgram app(prefix);
+    const Geometry rest = app.WindowGeometry();
+    const int x = 300, y = 200;
+    const Rgb picked = Unique(x, y);
+    ASSERT_TRUE(DragTo(app, x, y));
+    ButtonUp();
+    ASSERT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
+    ASSERT_EQ(CopyUntil(app, Decimal(picked)), Decimal(picked));
+
+    // By its background, so that the window covers the point with its title.
+    const auto drag = [&](int toX, int toY) {
+        const Geometry g = app.WindowGeometry();
+        MovePointer(g.x + at::Background.x, g.y + at::Background.y);
+        ButtonDown();
+        MovePointer(toX + at::Background.x + 7, toY + at::Background.y + 7);
+        MovePointer(toX + at::Background.x, toY + at::Background.y);
+        ButtonUp();
+        return WindowAt(app, toX, toY);
+    };
+    ASSERT_TRUE(drag(x - 5, y - 5)) << Where(app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // three ticks
+    EXPECT_EQ(CopyUntil(app, Decimal(picked)), Decimal(picked));
+    EXPECT_EQ(PixelUntil(x - 5 + at::Preview.x, y - 5 + at::Preview.y, picked), picked);
+    EXPECT_TRUE(ViewShows(x - 5, y - 5, screen, x, y, 10));
+
+    ASSERT_TRUE(drag(rest.x, rest.y)) << Where(app);
+    const Rgb next{0x44, 0x55, 0x66};
+    PaintRoot(x, y, 1, 1, next);
+    EXPECT_EQ(CopyUntil(app, Decimal(next)), Decimal(next));
+}

@@ -472,3 +472,39 @@ TEST(Pick, EscapeDuringAPickEndsItAsIfItNeverHappened)
     EXPECT_EQ(WindowPixelUntil(rest.x, rest.y, at::CurrentSwatch, before), before);
     EXPECT_TRUE(ViewShows(rest.x, rest.y, view)) << "the refresh goes on at the point picked before";
 }
+
+TEST(Pick, TheRefreshKeepsItsValuesWhileTheWindowIsDraggedOverThePoint)
+{
+    Scene scene({0x00, 0x00, 0x00});
+    const int x = 250, y = 150;
+    const Rgb colour{0x11, 0x22, 0x33};
+    scene.Paint(x - 15, y - 15, 31, 31, colour);
+    Program app;
+    const Geometry rest = app.WindowGeometry();
+    ASSERT_TRUE(PickAt(app, x, y));
+    ASSERT_EQ(CopyUntil(app, "17 34 51"), "17 34 51");
+    const std::vector<Rgb> view = ExpectedView(scene, x, y, 10);
+    ASSERT_TRUE(ViewShows(rest.x, rest.y, view));
+
+    // By its background, so that the window covers the point with its title.
+    const auto drag = [&](int toX, int toY) {
+        const Geometry g = app.WindowGeometry();
+        MovePointer(g.x + at::Background.x, g.y + at::Background.y);
+        ButtonDown();
+        MovePointer(toX + at::Background.x + 7, toY + at::Background.y + 7);
+        MovePointer(toX + at::Background.x, toY + at::Background.y);
+        ButtonUp();
+        return WindowAt(app, toX, toY);
+    };
+    ASSERT_TRUE(drag(x - 5, y - 5)) << Where(app);
+    usleep(600 * 1000); // three ticks
+    EXPECT_EQ(CopyUntil(app, "17 34 51"), "17 34 51");
+    const Geometry over = app.WindowGeometry();
+    EXPECT_EQ(WindowPixelUntil(over.x, over.y, at::Preview, colour), colour);
+    EXPECT_TRUE(ViewShows(over.x, over.y, view));
+
+    // Clear of the point again, the refresh reads it.
+    ASSERT_TRUE(drag(rest.x, rest.y)) << Where(app);
+    scene.Paint(x, y, {0x44, 0x55, 0x66});
+    EXPECT_EQ(CopyUntil(app, "68 85 102"), "68 85 102");
+}
