@@ -303,6 +303,29 @@ TEST_F(Wine, ArrowKeysDuringAPickNudgeThePointAndTheReleaseStillEndsIt)
     EXPECT_TRUE(WindowAt(app, rest.x, rest.y)) << Where(app);
 }
 
+// In hexadecimal mode a click on the background copies the code; each click the code as it is then,
+// read by another X client.
+TEST_F(Wine, EachCopyFromTheBackgroundReachesOtherPrograms)
+{
+    WineProgram app(prefix);
+    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    const auto copied = [&](const std::string& want) {
+        std::string got;
+        WaitFor([&] {
+            app.ClickAt(at::Background.x, at::Background.y);
+            got = Clipboard();
+            return got == want;
+        });
+        return got;
+    };
+    EXPECT_EQ(copied("#000000"), "#000000");
+    // The refresh reads the point again (300, 300 on a first start), and the next click copies that.
+    for (const Rgb c : {Rgb{0xFA, 0x05, 0x7E}, Rgb{0x12, 0x34, 0x56}}) {
+        PaintRoot(300, 300, 1, 1, c);
+        EXPECT_EQ(copied(Hex(c)), Hex(c));
+    }
+}
+
 TEST_F(Wine, TheWindowIsDraggedByItsBackgroundAndComesBackThereAfterARestart)
 {
     Geometry moved;

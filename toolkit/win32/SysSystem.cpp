@@ -71,10 +71,10 @@ void ClipboardSetText(Handle owner, const std::string& text)
         GlobalFree(memory);
         return;
     }
-    // The system takes data only from the clipboard's owner: the clipboard is kept as it is when the
-    // program already owns it, and taken over (which empties it) when another program does.
-    if (GetClipboardOwner() != W(owner))
-        EmptyClipboard();
+    // The system takes data only from the clipboard's owner, and taking it over empties it. Emptied
+    // even when the program already owns it, which loses nothing but its own last text: Wine hands
+    // the other X clients only what was set after the clipboard was last emptied.
+    EmptyClipboard();
     if (!SetClipboardData(CF_TEXT, memory))
         GlobalFree(memory);
     CloseClipboard();
