@@ -183,6 +183,25 @@ TEST(ScaledDesktop, EveryHotspotLiesOverItsGlyphAtTwice)
         const at::Pt at2 = Times(p, 2);
         app.ClickAt(at2.x, at2.y);
     };
+    // Over a glyph the hand shows, twice its size, its hotspot where the finger's tip is, each of its
+    // pixels a 2 x 2 block.
+    {
+        const Geometry g = app.WindowGeometry();
+        MovePointer(g.x + 2 * at::CopyGlyph.x, g.y + 2 * at::CopyGlyph.y);
+        CursorImage hand;
+        EXPECT_TRUE(WaitFor([&] {
+            hand = CurrentCursor();
+            return hand.width == 64 && hand.height == 64;
+        })) << hand.width
+            << "x" << hand.height;
+        EXPECT_EQ(hand.hotX, 24);
+        EXPECT_EQ(hand.hotY, 10);
+        bool blocks = hand.width == 64 && hand.pixels.size() == 64u * 64u;
+        for (int y = 0; blocks && y < 64; ++y)
+            for (int x = 0; blocks && x < 64; ++x)
+                blocks = hand.pixels[y * 64 + x] == hand.pixels[(y / 2 * 2) * 64 + x / 2 * 2];
+        EXPECT_TRUE(blocks) << "a pixel of the hand blended";
+    }
     click(at::ModeGlyph);
     EXPECT_TRUE(WaitFor([&] { return Shows(app, Code, 2) == "#4080FF"; })) << Shows(app, Code, 2);
     EXPECT_TRUE(WaitFor([&] {

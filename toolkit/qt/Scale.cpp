@@ -71,7 +71,11 @@ void ShowMessageBox(QMessageBox::Icon icon, const QString& text)
                                               QStyle::SP_MessageBoxQuestion};
     if (icon != QMessageBox::NoIcon && static_cast<int>(icon) < 5) {
         const int side = 32 * WindowScale();
-        box.setIconPixmap(box.style()->standardIcon(pixmaps[static_cast<int>(icon)], nullptr, &box).pixmap(side, side));
+        // The icon's largest picture, brought to the size: an icon gives no picture larger than it has.
+        QPixmap picture = box.style()->standardIcon(pixmaps[static_cast<int>(icon)], nullptr, &box).pixmap(128, 128);
+        if (!picture.isNull() && picture.width() != side)
+            picture = picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        box.setIconPixmap(picture);
     }
     box.exec();
 }
