@@ -143,8 +143,11 @@ public:
     PortalSource(std::unique_ptr<PortalBus> bus, int xWidth, int xHeight, bool cast)
         : bus_(std::move(bus)), xWidth_(xWidth), xHeight_(xHeight)
     {
-        if (cast)
-            cast_ = std::make_unique<PortalCast>(*bus_, xWidth, xHeight, StoredToken(), StoreToken);
+        if (cast) {
+            const std::string token = StoredToken();
+            castAsks_ = token.empty();
+            cast_ = std::make_unique<PortalCast>(*bus_, xWidth, xHeight, token, StoreToken);
+        }
     }
     ~PortalSource() override
     {
@@ -169,16 +172,26 @@ public:
             return false;
         }
         if (cast_) {
-            cast_->Start();
+            // A first cast asks the user which monitor to share; GNOME holds every screenshot while that
+            // dialog is up, so a first screenshot, which may ask a question of its own, goes first.
+            if ((!castAsks_ || shotAnswered_) && cast_->Current() == PortalCast::State::Idle) {
+                cast_->Start();
+                castStarted_ = std::chrono::steady_clock::now();
+            }
             if (cast_->Read(x, y, w, h, out))
                 return true;
-            if (cast_->Current() != PortalCast::State::Failed && cast_->WaitForFrame(kFirstFrameWaitMs) &&
-                cast_->Read(x, y, w, h, out))
+            // A frame is due: the cast has just started (it may be asking, though), or it resumed after a pick.
+            const PortalCast::State state = cast_->Current();
+            const bool due = state == PortalCast::State::Streaming ||
+                             (state == PortalCast::State::Starting &&
+                              std::chrono::steady_clock::now() - castStarted_ < std::chrono::seconds(2));
+            if (due && cast_->WaitForFrame(kFirstFrameWaitMs) && cast_->Read(x, y, w, h, out))
                 return true;
         }
-        // Until the stream has a frame (or where the desktop has no screen cast), a shot of its own.
+        // Until the stream has a frame (or where the desktop has no screen cast), a shot of its own; a
+        // tick does not wait again for one the desktop has left unanswered (it may be asking the user).
         ScreenFrame frame;
-        if (!TakeShot(frame))
+        if (!TakeShot(frame, false))
             return false;
         if (ReadFrame(frame, x, y, w, h, out))
             return true;
@@ -189,7 +202,7 @@ public:
     void BeginPick() override
     {
         picking_ = true;
-        haveFrozen_ = TakeShot(frozen_);
+        haveFrozen_ = TakeShot(frozen_, true);
         // Where the desktop refuses the shot, the screen cast's newest frame is the screen as it is.
         if (!haveFrozen_ && cast_ && cast_->Newest(frozen_))
             haveFrozen_ = true;
@@ -206,13 +219,17 @@ public:
     }
 
 private:
-    bool TakeShot(ScreenFrame& frame)
+    // patient: waits the whole time even for a request already left unanswered once.
+    bool TakeShot(ScreenFrame& frame, bool patient)
     {
         std::shared_ptr<Shot> shot = pending_;
+        int waitMs = kShotWaitMs;
         if (shot) {
             std::lock_guard lock(shot->mutex);
             if (shot->done)
                 shot.reset(); // answered while nobody waited: taken too long ago, and already thrown away
+            else if (!patient)
+                waitMs = 0;
         }
         if (!shot) {
             shot = std::make_shared<Shot>();
@@ -256,12 +273,13 @@ private:
         }
         std::unique_lock lock(shot->mutex);
         shot->waited = true;
-        if (!shot->answered.wait_for(lock, std::chrono::milliseconds(kShotWaitMs), [&] { return shot->done; })) {
+        if (!shot->answered.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return shot->done; })) {
             shot->waited = false; // still asked for; a later press waits for it again
             why_ = "the desktop has not answered the request for a screenshot (is it asking for permission?)";
             return false;
         }
         pending_.reset();
+        shotAnswered_ = true;
         const unsigned code = shot->code;
         const QString uri = shot->uri;
         const std::time_t asked = shot->asked;
@@ -301,6 +319,8 @@ private:
     std::unique_ptr<PortalCast> cast_;
     std::shared_ptr<Shot> pending_;
     bool picking_ = false, haveFrozen_ = false;
+    bool castAsks_ = false, shotAnswered_ = false;
+    std::chrono::steady_clock::time_point castStarted_;
     ScreenFrame frozen_;
     std::string why_ = "nothing read yet";
 };
