@@ -4,20 +4,21 @@ source "$(dirname "$0")/desktop.sh"
 
 start_gnome
 show_wall
-# A user who once answered "Allow Applications to Take Screenshots?" with Allow: GNOME keeps the
-# answer in its permission store, for programs outside a sandbox under the empty name.
-gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
-    --object-path /org/freedesktop/impl/portal/PermissionStore \
-    --method org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot "" "['yes']" \
-    >/dev/null || fail "the permission store did not take the answer"
-
 start_swatchly
-# The first start asks which monitor to share, once: the user picks the only one and shares it.
-sleep 2
-click 500 401
-click 852 248
+# The first start, as a user meets it: GNOME asks "Allow Applications to Take Screenshots?"; the user
+# allows, and GNOME remembers the answer. Then it asks which monitor to share with the program, once:
+# the user picks the only one and shares it.
+# Each dialog comes when the program first needs it; where none is up, the clicks land on the picture.
 settings=$XDG_CONFIG_HOME/swatchly/registry.reg
-wait_for 10 grep -q '"ScreenCastToken"="' "$settings" || fail "no restore token was kept: $(cat "$settings" 2>&1)"
+for ((try = 0; try < 10; try++)); do
+    sleep 1
+    click 762 456 # Allow
+    sleep 0.5
+    click 500 401 # the monitor
+    click 852 248 # Share
+    grep -q '"ScreenCastToken"="' "$settings" 2>/dev/null && break
+done
+wait_for 5 grep -q '"ScreenCastToken"="' "$settings" || fail "no restore token was kept: $(cat "$settings" 2>&1)"
 
 # A pick: press on the preview swatch, drag to the point, let go, copy.
 pick() {
@@ -52,7 +53,8 @@ sleep 1
 [ "$(copy)" = "250 220 90" ] || fail "after the change the refresh read '$(clipboard)'"
 
 # The exit glyph ends it. The next start shares the same monitor without asking: with screenshots
-# now refused, only the restored screen cast can read, and nobody answers any dialog.
+# now refused (the answer changed in GNOME's permission store), only the restored screen cast can
+# read, and nobody answers any dialog.
 click $((wx + 51)) $((wy + 72))
 wait_for 10 bash -c "! kill -0 $swatchly_pid" || fail "Swatchly did not end"
 grep -q '^"Top"=' "$settings" || fail "the settings were not saved: $(cat "$settings")"

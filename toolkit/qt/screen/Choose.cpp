@@ -32,6 +32,9 @@ bool ChoosePixelSource()
     if (Probe(*x, width, height))
         return true;
     std::string why = x->Why();
+    // The last of the compositor's sources that could not read yet: it may once the user allows it (on
+    // a first start the desktop portal is still asking), which X never will.
+    std::unique_ptr<PixelSource> waiting;
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (wayland && *wayland) {
         using Factory = std::unique_ptr<PixelSource> (*)(int, int);
@@ -44,7 +47,12 @@ bool ChoosePixelSource()
                 return true;
             }
             why = std::string(source->Name()) + ": " + source->Why();
+            waiting = std::move(source);
         }
+    }
+    if (waiting) {
+        why = waiting->Why(); // as its own reads will say it, so it is said once
+        screen.UsePixels(std::move(waiting));
     }
     // Said once, as every failed read is; the window starts showing that nothing was read.
     gdi::ReadFailed(why);
