@@ -166,6 +166,25 @@ INSTANTIATE_TEST_SUITE_P(Desktops, ScaledDesktop, ::testing::ValuesIn(Doubled),
                              return name;
                          });
 
+TEST(ScaledDesktop, TheWindowFollowsTheDesktopWhenItsDpiChangesWhileRunning)
+{
+    FillRoot({0x20, 0x20, 0x20});
+    PaintRoot(290, 290, 21, 21, {0x40, 0x80, 0xFF});
+    const ServerResources resources("");
+    Program app;
+    ASSERT_EQ(app.WindowGeometry().width, 140);
+    const Geometry before = app.WindowGeometry();
+    Sh("echo 'Xft.dpi: 192' | xrdb -merge");
+    EXPECT_TRUE(WaitFor([&] { return app.WindowGeometry().width == 280 && app.WindowGeometry().height == 160; }))
+        << app.WindowGeometry().width;
+    EXPECT_EQ(app.WindowGeometry().x, before.x) << "it grows from where it stands";
+    EXPECT_EQ(app.WindowGeometry().y, before.y);
+    EXPECT_TRUE(WaitFor([&] { return Readout(app, 2) == "64 128 255"; })) << Readout(app, 2);
+    Sh("xrdb -remove");
+    EXPECT_TRUE(WaitFor([&] { return app.WindowGeometry().width == 140; })) << app.WindowGeometry().width;
+    EXPECT_TRUE(WaitFor([&] { return Readout(app, 1) == "64 128 255"; })) << Readout(app, 1);
+}
+
 TEST(ScaledDesktop, QtsOwnSwitchOffLeavesTheWindowAtOne)
 {
     const ServerResources resources("Xft.dpi: 192");

@@ -2,12 +2,15 @@
 
 #include "toolkit/core/Backend.h"
 #include "toolkit/qt/DesktopScale.h"
+#include "toolkit/qt/HeldMoves.h"
 #include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XConnection.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -38,7 +41,11 @@ std::string ResourceManager()
 }
 } // namespace
 
-void ApplyDesktopScale()
+namespace {
+// The application font's size as Qt first gave it, in points at the desktop's DPI.
+double basePoints = 0;
+
+int DesiredScale()
 {
     DesktopSettings settings;
     for (const std::string& entry : StartingEnvironment())
@@ -52,14 +59,53 @@ void ApplyDesktopScale()
         if (mm.width() > 0)
             settings.physicalDpi = screen->geometry().width() / (mm.width() / 25.4);
     }
-    const int scale = backend::WholeScale(DesktopScale(settings));
+    return backend::WholeScale(DesktopScale(settings));
+}
+
+void Apply(int scale)
+{
     backend::SetWindowScale(scale);
     // Qt sizes its own text by Xft.dpi alone, the program's window by the scale: the same factor for both.
-    QFont font = QApplication::font();
-    if (font.pointSizeF() > 0) {
-        font.setPixelSize(static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0)) * scale);
+    if (basePoints > 0) {
+        QFont font = QApplication::font();
+        font.setPixelSize(static_cast<int>(std::lround(basePoints * 96.0 / 72.0)) * scale);
         QApplication::setFont(font);
     }
+}
+
+// The desktop changes its scale while the program runs by rewriting the server's resources (Xft.dpi),
+// as Qt itself follows them: the window follows too, once no button is held.
+void Follow()
+{
+    if (HeldMoves::Held()) {
+        QTimer::singleShot(200, Follow);
+        return;
+    }
+    if (const int scale = DesiredScale(); scale != WindowScale())
+        Dispatch([scale] { Apply(scale); });
+}
+
+class ResourceWatch final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == XCB_ATOM_RESOURCE_MANAGER)
+            QTimer::singleShot(0, Follow);
+        return false;
+    }
+};
+} // namespace
+
+void ApplyDesktopScale()
+{
+    basePoints = QApplication::font().pointSizeF();
+    Apply(DesiredScale());
+    static ResourceWatch watch;
+    qApp->installNativeEventFilter(&watch);
 }
 
 void ShowMessageBox(QMessageBox::Icon icon, const QString& text)

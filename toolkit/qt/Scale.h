@@ -8,7 +8,8 @@
 namespace toolkit::qt {
 
 // Sets the toolkit's window scale from the desktop's settings (DesktopScale.h) and the application's
-// font to the same scale, so tooltips and message boxes grow in step with the window.
+// font to the same scale, so tooltips and message boxes grow in step with the window; and follows the
+// desktop when it changes Xft.dpi while the program runs.
 void ApplyDesktopScale();
 // A message box at the window's scale, its icon included; returns when it is closed.
 void ShowMessageBox(QMessageBox::Icon icon, const QString& text);
