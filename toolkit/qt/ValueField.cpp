@@ -1,5 +1,6 @@
 #include "toolkit/qt/ValueField.h"
 
+#include "toolkit/core/FieldLayout.h"
 #include "toolkit/qt/HeldPaint.h"
 #include "toolkit/qt/Resources.h"
 #include "toolkit/qt/Widget.h"
@@ -126,9 +127,9 @@ private:
     mutable int tintScale_ = 0;
 };
 
-// The line edit's own placement of its text: two pixels in from each side, one down from the top
-// when aligned at the top, centred on the width it uses.
-constexpr int HorizontalMargin = 2, VerticalMargin = 1;
+// The line edit's own placement of its text: one pixel down from the top when aligned at the top; its
+// place across the field is FieldTextLeft's.
+constexpr int VerticalMargin = 1;
 
 class FieldWidget final : public QWidget, public SelfPainting {
 public:
@@ -150,17 +151,10 @@ public:
             return; // the peer has made a line edit by now
         // Laid out in the strip's pixels, as at a scale of 1, then drawn that much larger.
         const int scale = strip->ScaleFor(pixels);
-        const int lineWidth = width() / scale - 2 * HorizontalMargin;
         const int used = static_cast<int>(std::lround(strip->Width(text))) + 1;
-        int scroll = 0;
-        if (used <= lineWidth) {
-            if (box_.Alignment == vbCenter)
-                scroll = (used - lineWidth) / 2;
-            else if (box_.Alignment == vbRightJustify)
-                scroll = used - lineWidth + 1;
-        }
+        const int left = FieldTextLeft(width() / scale, used, box_.Alignment);
         p.setClipRect(rect());
-        strip->Draw(p, scale, QPointF(HorizontalMargin - scroll, VerticalMargin), text, ColourOf(box_.ForeColor));
+        strip->Draw(p, scale, QPointF(left, VerticalMargin), text, ColourOf(box_.ForeColor));
     }
 
 protected:

@@ -1,5 +1,7 @@
 #include "toolkit/win32/SmallPeers.h"
 
+#include "toolkit/core/FieldLayout.h"
+
 #include "resources/FieldGlyphs.h"
 
 #include <cstring>
@@ -66,20 +68,12 @@ void TextPeer::Paint(sys::Painter& p) const
     // Laid out as the Linux fields lay them out, in the glyphs' pixels at a scale of 1 (two in from each
     // side, the text centred on the width it uses), then each pixel a block of the scale.
     const int k = std::max(1, FontPixels(box_.FontSize) / resources::FieldGlyphPixels);
-    constexpr int Margin = 2, TextRow = 1 + resources::FieldGlyphTop;
+    constexpr int TextRow = 1 + resources::FieldGlyphTop;
     const std::string& text = box_.Text;
     int used = 1;
     for (char c : text)
         used += GlyphWidth(*GlyphOf(c)) + 1;
-    const int lineWidth = field.w / k - 2 * Margin;
-    int scroll = 0;
-    if (used <= lineWidth) {
-        if (box_.Alignment == vbCenter)
-            scroll = (used - lineWidth) / 2;
-        else if (box_.Alignment == vbRightJustify)
-            scroll = used - lineWidth + 1;
-    }
-    int pen = Margin - scroll;
+    int pen = FieldTextLeft(field.w / k, used, box_.Alignment);
     for (char c : text) {
         const resources::FieldGlyph& g = *GlyphOf(c);
         const int width = GlyphWidth(g);
