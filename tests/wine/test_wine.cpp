@@ -454,12 +454,22 @@ TEST_F(Wine, ACloseRequestSavesTheSettingsAndEndsWithStatusZero)
 
 TEST_F(Wine, AWindowDestroyedFromOutsideEndsTheProgramAndTheSettingsAreSaved)
 {
+    // With the zoom view's ticks running, and in the compact layout, where no timer of its own runs.
+    {
+        WineProgram app(prefix);
+        app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+        ASSERT_EQ(CopyUntil(app, "#000000"), "#000000");
+        Sh("xdotool windowclose " + app.Window());
+        EXPECT_EQ(app.WaitExit(), 0) << "still running without its window? " << app.Output();
+        EXPECT_EQ(prefix.Setting("Dmode"), "REG_SZ True");
+    }
     WineProgram app(prefix);
     app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
     ASSERT_TRUE(WidthIs(app, 70));
     Sh("xdotool windowclose " + app.Window());
     EXPECT_EQ(app.WaitExit(), 0) << "still running without its window? " << app.Output();
     EXPECT_EQ(prefix.Setting("Zoom"), "REG_SZ False");
+    EXPECT_EQ(prefix.Setting("Dmode"), "REG_SZ True");
 }
 
 TEST_F(Wine, WithoutADisplayItSaysWhyAndEndsWithAFailure)

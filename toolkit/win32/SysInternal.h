@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <set>
 #include <string>
 
 namespace toolkit::win32::sys {
@@ -26,9 +27,10 @@ namespace toolkit::win32::sys {
 const char* const FormClass = "SwatchlyForm";
 const char* const PictureClass = "SwatchlyPicture";
 constexpr UINT_PTR EditId = 100;
-// The timer that looks for a top-level window gone from the screen. Wine keeps the X window that shows
-// a window of its own in the property WineHost, and drops it when another X client destroys that X
-// window: nothing else tells the program.
+// Whether a shown top-level window is still on the screen is looked at once a second, on the ticks of
+// its timers, or of this one while none of them runs. Wine keeps the X window that shows a window of
+// its own in the property WineHost, and drops it when another X client destroys that X window:
+// nothing else tells the program.
 constexpr UINT_PTR GoneWatch = 0x5058;
 const char* const WineHost = "__wine_x11_whole_window";
 
@@ -44,7 +46,10 @@ struct WindowState {
     Client* client = nullptr;
     HWND tips = nullptr;     // a top-level window's tooltip control
     bool destroying = false; // the program itself destroys it
+    bool watched = false;    // shown, and looked at for being gone
     HANDLE host = nullptr;   // under Wine, the X window that shows it, once it has one
+    DWORD lastLook = 0;
+    std::set<UINT_PTR> timers{}; // those of its timers that run
 };
 
 struct EditState {

@@ -153,14 +153,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             Guarded([&] { client->OnEndSession(); });
         return 0;
     case WM_TIMER:
-        if (wParam == GoneWatch) {
+        if (state->watched && GetTickCount() - state->lastLook >= 1000) {
+            state->lastLook = GetTickCount();
             if (HANDLE host = GetPropA(hwnd, WineHost))
                 state->host = host;
             else if (state->host && !std::exchange(state->destroying, true))
                 Guarded([&] { client->OnGone(); });
-            return 0;
         }
-        Guarded([&] { client->OnTimer(static_cast<unsigned>(wParam)); });
+        if (wParam != GoneWatch)
+            Guarded([&] { client->OnTimer(static_cast<unsigned>(wParam)); });
         return 0;
     case WM_MEASUREITEM:
         if (MeasureMenuItem(lParam))
@@ -409,9 +410,14 @@ void ShowActive(Handle window)
 {
     ShowWindow(W(window), SW_SHOW);
     SetForegroundWindow(W(window));
-    if (WindowState* state = StateOf(W(window)))
-        state->host = GetPropA(W(window), WineHost);
-    SetTimer(W(window), GoneWatch, 1000, nullptr);
+    WindowState* state = StateOf(W(window));
+    if (!state || state->watched)
+        return;
+    state->watched = true;
+    state->host = GetPropA(W(window), WineHost);
+    state->lastLook = GetTickCount();
+    if (state->timers.empty())
+        SetTimer(W(window), GoneWatch, 1000, nullptr);
 }
 
 void Invalidate(Handle window, const Box* part)
@@ -532,8 +538,21 @@ void ScaleTips(Handle window, int scale)
             SendMessageA(state->tips, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
-void StartTimer(Handle window, unsigned id, unsigned milliseconds) { SetTimer(W(window), id, milliseconds, nullptr); }
-void StopTimer(Handle window, unsigned id) { KillTimer(W(window), id); }
+void StartTimer(Handle window, unsigned id, unsigned milliseconds)
+{
+    SetTimer(W(window), id, milliseconds, nullptr);
+    WindowState* state = StateOf(W(window));
+    if (state && state->timers.insert(id).second && state->timers.size() == 1 && state->watched)
+        KillTimer(W(window), GoneWatch); // the window's own ticks do the looking
+}
+
+void StopTimer(Handle window, unsigned id)
+{
+    KillTimer(W(window), id);
+    WindowState* state = StateOf(W(window));
+    if (state && state->timers.erase(id) && state->timers.empty() && state->watched)
+        SetTimer(W(window), GoneWatch, 1000, nullptr);
+}
 
 bool CursorPosition(int& x, int& y)
 {
