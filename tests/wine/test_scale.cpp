@@ -103,6 +103,15 @@ TEST_F(WineAt200, EveryHotspotLiesOverItsGlyphAndThePlaceIsStoredAsAt100)
 {
     PaintRoot(290, 290, 21, 21, {0x40, 0x80, 0xFF});
     WineProgram app(prefix);
+    // Over a glyph the hand shows, twice its size, its hotspot where the finger's tip is.
+    const Geometry start = app.WindowGeometry();
+    MovePointer(start.x + 2 * at::CopyGlyph.x, start.y + 2 * at::CopyGlyph.y);
+    CursorImage hand;
+    EXPECT_TRUE(WaitFor([&] {
+        hand = CurrentCursor();
+        return hand.width == 64 && hand.height == 64 && hand.hotX == 24 && hand.hotY == 10;
+    })) << hand.width
+        << "x" << hand.height << " hotspot " << hand.hotX << "," << hand.hotY;
     Click(app, at::ModeGlyph);
     EXPECT_TRUE(WaitFor([&] {
         Click(app, at::CopyGlyph);
