@@ -95,6 +95,11 @@ void PointerWidget::mousePressEvent(QMouseEvent* event)
     float x, y;
     Scaled(event->position(), event->globalPosition(), x, y);
     const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
+    if (event->button() == Qt::LeftButton) {
+        leftHeld_ = true;
+        heldLocal_ = event->position();
+        heldGlobal_ = event->globalPosition();
+    }
     Dispatch([&] {
         if (control_.MouseDown)
             control_.MouseDown(button, shift, x, y);
@@ -109,6 +114,12 @@ void PointerWidget::mousePressEvent(QMouseEvent* event)
 
 void PointerWidget::Moved(QPointF local, QPointF global, std::int16_t buttons, std::int16_t shift)
 {
+    if (leftHeld_ && !(buttons & vbLeftButton))
+        LostRelease(shift);
+    if (leftHeld_) {
+        heldLocal_ = local;
+        heldGlobal_ = global;
+    }
     const EventPointer pointer(global);
     float x, y;
     Scaled(local, global, x, y);
@@ -142,8 +153,25 @@ void PointerWidget::HeldMove(const HeldPointer::Motion& m)
           ShiftCode(modifiers));
 }
 
+// The release the control never heard of, where the held press was last seen.
+void PointerWidget::LostRelease(std::int16_t shift)
+{
+    leftHeld_ = false;
+    HeldMoves::Release(true);
+    HeldPointer::Drop(this);
+    const EventPointer pointer(heldGlobal_);
+    float x, y;
+    Scaled(heldLocal_, heldGlobal_, x, y);
+    Dispatch([&] {
+        if (control_.MouseUp)
+            control_.MouseUp(vbLeftButton, shift, x, y);
+    });
+}
+
 void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton)
+        leftHeld_ = false;
     HeldMoves::Release(event->buttons() == Qt::NoButton);
     if (event->buttons() == Qt::NoButton)
         HeldPointer::Drop(this);

@@ -49,6 +49,12 @@ private:
     // A move the held pointer read from the server itself.
     void HeldMove(const HeldPointer::Motion& motion);
     void Moved(QPointF local, QPointF global, std::int16_t buttons, std::int16_t shift);
+    // A press of the primary button whose release Qt did not pass on: under XWayland Qt sometimes
+    // drops the release that ends a drag over another client's surface and goes on with moves that
+    // hold no button, which the control would take for the drag going on.
+    void LostRelease(std::int16_t shift);
+    bool leftHeld_ = false;
+    QPointF heldLocal_, heldGlobal_; // the held press's last place
 };
 
 } // namespace toolkit::qt
