@@ -10,6 +10,7 @@
 #include "toolkit/win32/Sys.h"
 
 #include <algorithm>
+#include <utility>
 #include <string>
 
 using namespace toolkit;
@@ -126,6 +127,12 @@ void BoxLine(PictureBox& box, int x1, int y1, int x2, int y2)
 
 } // namespace toolkit::gdi
 
+namespace {
+// The square's memory of the last screen context released, kept for the next: each tick takes and gives
+// back a context, and would otherwise make and free the image's bitmap and context every time.
+sys::Image keptSquare;
+} // namespace
+
 HDC GetDC(HWND hWnd)
 {
     if (hWnd != nullptr)
@@ -137,6 +144,7 @@ HDC GetDC(HWND hWnd)
     }
     auto* dc = new ToolkitDeviceContext;
     dc->system = system;
+    std::swap(dc->square, keptSquare);
     gdi::HoldScreenContext(dc);
     return dc;
 }
@@ -145,6 +153,8 @@ int ReleaseDC(HWND, HDC hDC)
 {
     if (!gdi::DropScreenContext(hDC))
         return 0;
+    if (!keptSquare.dc)
+        std::swap(keptSquare, hDC->square);
     sys::FreeImage(hDC->square);
     sys::ReleaseScreenContext(hDC->system);
     delete hDC;
