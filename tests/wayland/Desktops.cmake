@@ -4,11 +4,7 @@ target_include_directories(screen_frame_tests PRIVATE ${CMAKE_SOURCE_DIR}) # the
 target_link_libraries(screen_frame_tests PRIVATE toolkit_qt toolkit_registry GTest::gtest GTest::gtest_main)
 gtest_discover_tests(screen_frame_tests DISCOVERY_TIMEOUT 30)
 
-# Tools the desktop tests drive: a picture of known colours as a native Wayland client, GNOME's input,
-# and one read through a desktop's source, timed.
-add_executable(portal_probe wayland/portal_probe.cpp)
-target_include_directories(portal_probe PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(portal_probe PRIVATE toolkit_qt toolkit_registry)
+# Tools the desktop tests drive: a picture of known colours as a native Wayland client, GNOME's input.
 add_executable(mutter_input wayland/mutter_input.cpp)
 target_link_libraries(mutter_input PRIVATE Qt6::DBus)
 add_executable(colour_wall wayland/colour_wall.cpp)
