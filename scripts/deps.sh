@@ -33,7 +33,7 @@ TEST_PACKAGES+=(gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome pipewire
                 kwin-wayland qt6-wayland)
 # sway (wlroots) and weston run headless for the tests of the screencopy source and of a desktop that
 # gives out no pixels at all.
-TEST_PACKAGES+=(sway swaybg weston)
+TEST_PACKAGES+=(sway swaybg weston xwayland)
 # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The Windows program (cross-built with mingw-w64; googletest for its sources) and Wine to test it;
