@@ -35,11 +35,26 @@ copy() {
     sleep 0.3
     clipboard
 }
+# A pixel of the screen as GNOME shows it.
+shown_pixel() {
+    rm -f "$HOME"/Screenshot*.png
+    gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+        --method org.freedesktop.portal.Screenshot.Screenshot "" "{'interactive': <false>}" >/dev/null
+    wait_for 5 compgen -G "$HOME/Screenshot*.png" || fail "GNOME took no screenshot for the test"
+    sleep 0.3 # written whole
+    convert "$(compgen -G "$HOME/Screenshot*.png" | head -n 1)" -crop "1x1+$1+$2" -depth 8 txt:- |
+        grep -o '#[0-9A-F]\{6\}' | head -n 1
+    rm -f "$HOME"/Screenshot*.png
+}
 # The checker's single pixels, black beside white: a read one device pixel off shows; the pointer
 # lies on the pixel picked, so a cursor in the frame shows too.
 pick 321 181
 [ "$(copy)" = "0 0 0" ] || fail "the black pixel read '$(clipboard)'"
-pick 322 181
+pick 322 181 1
+# With the pointer resting on the white pixel, the refresh still reads white, not the pointer's picture:
+# the swatch shows it (in a screenshot of the test's own; GNOME's leave the pointer out).
+[ "$(shown_pixel $((wx + 35)) $((wy + 43)))" = "#FFFFFF" ] ||
+    fail "under the pointer the refresh read $(shown_pixel $((wx + 35)) $((wy + 43)))"
 [ "$(copy)" = "255 255 255" ] || fail "the white pixel read '$(clipboard)'"
 pick 1000 600
 [ "$(copy)" = "250 220 90" ] || fail "the yellow quarter read '$(clipboard)'"
