@@ -25,7 +25,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-d
                 libwayland-dev libwayland-bin librust-wayland-protocols-dev)
 # The test and benchmark libraries, and what the real-X tests drive and read the program with.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
-               xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev openbox
+               xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev openbox xfwm4 feh
                xserver-xephyr)
 # GNOME and KDE Plasma run headless for the tests of their own screens: the shell, its portal, PipeWire
 # and a bus of their own; KWin; a Qt client that shows them a picture as a native Wayland program.

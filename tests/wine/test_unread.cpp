@@ -22,16 +22,6 @@ using namespace winetest;
 
 namespace {
 
-Rgb PixelUntil(int x, int y, Rgb want)
-{
-    Rgb got{};
-    WaitFor([&] {
-        got = PixelAt(x, y);
-        return got == want;
-    });
-    return got;
-}
-
 int CountOf(const std::string& text, const std::string& what)
 {
     int n = 0;

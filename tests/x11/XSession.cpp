@@ -374,7 +374,7 @@ Program::~Program()
     std::filesystem::remove_all(stderrDir_);
 }
 
-WindowManager::WindowManager()
+WindowManager::WindowManager(const std::string& program)
 {
     Server();
     pid_ = fork();
@@ -382,13 +382,16 @@ WindowManager::WindowManager()
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 1);
         dup2(quiet, 2);
-        execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        if (program == "xfwm4")
+            execlp("xfwm4", "xfwm4", "--compositor=off", static_cast<char*>(nullptr));
+        else
+            execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     if (pid_ < 0 ||
         !WaitFor([] { return Sh("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
                  10000))
-        throw std::runtime_error("openbox did not start");
+        throw std::runtime_error(program + " did not start");
 }
 
 WindowManager::~WindowManager()

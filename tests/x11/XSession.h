@@ -90,7 +90,8 @@ void ButtonUp(int button = 1);
 // A window manager (openbox) on the current test server for as long as this lives.
 class WindowManager {
 public:
-    WindowManager();
+    // openbox, or another window manager by its program's name (xfwm4, run without compositing).
+    explicit WindowManager(const std::string& program = "openbox");
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;

@@ -171,3 +171,58 @@ TEST(RealWindowManager, StaysAboveTheWindowTheUserWorksInUndecoratedAndOutOfTheT
         << "the other window is the active one";
     EXPECT_EQ(topmost(), ours) << Sh("xprop -root _NET_CLIENT_LIST_STACKING");
 }
+
+// A focused full-screen window of another program (a picture viewer) lies, for these window managers,
+// in a layer above every window that asks to stay on top; Swatchly's window must still show, and must
+// leave the focus where it is.
+class AboveFullScreen : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AboveFullScreen, AFocusedFullScreenWindowOfAnotherProgramLeavesSwatchlyInSight)
+{
+    XServer own(1024, 768);
+    WindowManager windowManager(GetParam());
+    Program app;
+    const Geometry g = app.WindowGeometry();
+    // The skin's top rows: the title, which nothing the program reads changes.
+    const auto title = [&] { return ReadScreen(g.x, g.y, g.width, 6); };
+    const std::vector<Rgb> shown = title();
+
+    const std::string picture = TempDir() + "/full.png";
+    Sh("convert -size 64x64 xc:'#2040A0' " + picture);
+    const std::string feh = Sh("feh -F -Z " + picture + " >/dev/null 2>&1 & echo $!");
+    std::string viewer;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            viewer = Sh("xdotool search --onlyvisible --class feh 2>/dev/null | head -1");
+            return !viewer.empty() && Sh("xdotool getactivewindow") == viewer &&
+                   Sh("xprop -id " + viewer.substr(0, viewer.find('\n')) + " _NET_WM_STATE").find("FULLSCREEN") !=
+                       std::string::npos;
+        },
+        10000))
+        << "the viewer is full-screen and active";
+    usleep(500 * 1000);
+    EXPECT_TRUE(WaitFor([&] { return title() == shown; })) << "the window is covered";
+    EXPECT_EQ(Sh("xdotool getactivewindow"), viewer) << "the focus stayed with the viewer";
+    // A pick over the picture still reads it.
+    MovePointer(g.x + at::Preview.x, g.y + at::Preview.y);
+    ButtonDown();
+    MovePointer(200, 150);
+    MovePointer(210, 160);
+    ButtonUp();
+    EXPECT_TRUE(WaitFor([&] {
+        app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+        const std::string c = Clipboard();
+        return c == "32 64 160" || c == "#2040A0";
+    })) << Clipboard();
+
+    // The viewer gone, the window is the window manager's again: on top, out of the task bar.
+    Sh("kill " + feh);
+    EXPECT_TRUE(WaitFor([&] {
+        return Sh("xprop -id " + app.Window() + " _NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR") !=
+                   std::string::npos &&
+               Sh("xprop -root _NET_CLIENT_LIST").find(Sh("printf 0x%x " + app.Window())) != std::string::npos;
+    })) << Sh("xprop -root _NET_CLIENT_LIST");
+    EXPECT_TRUE(WaitFor([&] { return title() == shown; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, AboveFullScreen, ::testing::Values("openbox", "xfwm4"));

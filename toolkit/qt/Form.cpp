@@ -4,6 +4,7 @@
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/Decoration.h"
 #include "toolkit/core/TimerPeer.h"
+#include "toolkit/qt/AboveFullScreen.h"
 #include "toolkit/qt/HeldPaint.h"
 #include "toolkit/qt/Picture.h"
 #include "toolkit/qt/Resources.h"
@@ -166,6 +167,7 @@ FormPeer::~FormPeer()
         c->SetPeer(nullptr);
     form_.SetPeer(nullptr);
     FormPeers().erase(&form_);
+    StopKeepingAboveFullScreen();
     delete widget_;
 }
 
@@ -203,6 +205,7 @@ void FormPeer::Changed(Control&, unsigned what)
             widget_->show();
             widget_->raise();
             widget_->activateWindow();
+            KeepAboveFullScreen(*widget_);
         } else if (form_.Visible == False && widget_->isVisible()) {
             widget_->hide();
         }
