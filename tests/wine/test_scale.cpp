@@ -74,14 +74,8 @@ TEST_F(WineAt200, TheWindowIsTwiceAsLargeCrispAndPicksTheDevicePixelUnderThePoin
     // scaled by two: no pixel blended.
     MovePointer(0, 0);
     const std::vector<Rgb> skin = SkinTimesTwo();
-    for (const auto& [top, rows] : {std::pair{0, 10}, std::pair{132, 28}}) {
-        std::vector<Rgb> shown;
-        const auto same = [&] {
-            shown = ReadScreen(rest.x, rest.y + top, 280, rows);
-            return std::equal(shown.begin(), shown.end(), skin.begin() + top * 280);
-        };
-        EXPECT_TRUE(WaitFor(same)) << "skin rows from " << top;
-    }
+    for (const auto& [top, rows] : {std::pair{0, 10}, std::pair{132, 28}})
+        EXPECT_TRUE(ShowsRows(rest, skin, 280, top, rows)) << "skin rows from " << top;
 
     MovePointer(rest.x + 2 * at::Preview.x, rest.y + 2 * at::Preview.y);
     ButtonDown();

@@ -181,14 +181,8 @@ TEST_F(Wine, FirstStartIsCentredSkinnedOnTopOutOfTheTaskBarAndCopiesTheReadout)
     // The skin shows where no control lies: the title strip and the row of glyphs.
     MovePointer(0, 0);
     const std::vector<Rgb> skin = SkinPixels("skin_expanded.bmp", 140, 80);
-    for (const auto& [top, rows] : {std::pair{0, 5}, std::pair{66, 14}}) {
-        std::vector<Rgb> shown;
-        WaitFor([&] {
-            shown = ReadScreen(g.x, g.y + top, 140, rows);
-            return std::equal(shown.begin(), shown.end(), skin.begin() + top * 140);
-        });
-        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), skin.begin() + top * 140)) << "skin rows from " << top;
-    }
+    for (const auto& [top, rows] : {std::pair{0, 5}, std::pair{66, 14}})
+        EXPECT_TRUE(ShowsRows(g, skin, 140, top, rows)) << "skin rows from " << top;
 
     EXPECT_EQ(CopyUntil(app, "0 0 0"), "0 0 0");
 }
@@ -532,10 +526,7 @@ TEST_F(Wine, StaysAboveTheWindowTheUserWorksIn)
     // And it shows: the skin where the other window lies under it.
     MovePointer(0, 0);
     const std::vector<Rgb> skin = SkinPixels("skin_expanded.bmp", 140, 80);
-    EXPECT_TRUE(WaitFor([&] {
-        const std::vector<Rgb> shown = ReadScreen(g.x, g.y, 140, 5);
-        return std::equal(shown.begin(), shown.end(), skin.begin());
-    })) << "covered by the other window";
+    EXPECT_TRUE(ShowsRows(g, skin, 140, 0, 5)) << "covered by the other window";
 }
 
 TEST_F(Wine, TheAboutPanelsWebAndMailButtonsReachTheSystemOpener)
@@ -545,10 +536,7 @@ TEST_F(Wine, TheAboutPanelsWebAndMailButtonsReachTheSystemOpener)
     const std::vector<Rgb> about = SkinPixels("about.bmp", 140, 80);
     const Geometry g = app.WindowGeometry();
     MovePointer(0, 0);
-    EXPECT_TRUE(WaitFor([&] {
-        const std::vector<Rgb> shown = ReadScreen(g.x, g.y, 140, 5);
-        return std::equal(shown.begin(), shown.end(), about.begin());
-    })) << "the About picture is not shown";
+    EXPECT_TRUE(ShowsRows(g, about, 140, 0, 5)) << "the About picture is not shown";
 
     const std::string web = "https://norvane.example/swatchly/", mail = "mailto:support@norvane.example";
     app.ClickAt(at::WebButton.x, at::WebButton.y);
@@ -563,10 +551,7 @@ TEST_F(Wine, TheAboutPanelsWebAndMailButtonsReachTheSystemOpener)
     app.ClickAt(at::OkayButton.x, at::OkayButton.y);
     const std::vector<Rgb> skin = SkinPixels("skin_expanded.bmp", 140, 80);
     MovePointer(0, 0);
-    EXPECT_TRUE(WaitFor([&] {
-        const std::vector<Rgb> shown = ReadScreen(g.x, g.y, 140, 5);
-        return std::equal(shown.begin(), shown.end(), skin.begin());
-    })) << "the panel did not close";
+    EXPECT_TRUE(ShowsRows(g, skin, 140, 0, 5)) << "the panel did not close";
 }
 
 TEST_F(Wine, ALaunchThatCannotStartIsShownAndTheProgramGoesOn)
@@ -603,10 +588,7 @@ TEST_F(Wine, ALaunchThatCannotStartIsShownAndTheProgramGoesOn)
     const std::vector<Rgb> skin = SkinPixels("skin_expanded.bmp", 140, 80);
     const Geometry g = app.WindowGeometry();
     MovePointer(0, 0);
-    EXPECT_TRUE(WaitFor([&] {
-        const std::vector<Rgb> shown = ReadScreen(g.x, g.y, 140, 5);
-        return std::equal(shown.begin(), shown.end(), skin.begin());
-    })) << "the panel did not close";
+    EXPECT_TRUE(ShowsRows(g, skin, 140, 0, 5)) << "the panel did not close";
 }
 
 // CRegistry on the system's registry calls, and the backend's own tests, built for Windows.

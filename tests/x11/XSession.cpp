@@ -300,6 +300,14 @@ std::string Where(const Geometry& g)
            std::to_string(g.height);
 }
 
+bool ShowsRows(const Geometry& g, const std::vector<Rgb>& picture, int width, int top, int rows)
+{
+    return WaitFor([&] {
+        const std::vector<Rgb> shown = ReadScreen(g.x, g.y + top, width, rows);
+        return std::equal(shown.begin(), shown.end(), picture.begin() + static_cast<std::ptrdiff_t>(top) * width);
+    });
+}
+
 std::vector<Rgb> ExpectedView(const std::function<Rgb(int, int)>& at, int cx, int cy, int zfact, bool centred)
 {
     const int side = 2 * zfact + 1;

@@ -165,6 +165,9 @@ template <class App> bool WindowAt(const App& app, int x, int y)
         return g.x == x && g.y == y;
     });
 }
+// Whether the window at g comes to show rows top to top + rows of a picture as wide as it (a skin),
+// pixel for pixel, within the wait.
+bool ShowsRows(const Geometry& g, const std::vector<Rgb>& picture, int width, int top, int rows);
 // What the zoom view shows for the point (cx, cy), at(x, y) giving the screen's pixels: the square of
 // side 2 * zfact + 1 enlarged by nearest pixel, then the cross. A view pixel repeats the source pixel
 // under its left or top edge, or (centred) under its middle: the two choices a system may make.
