@@ -5,6 +5,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -38,6 +39,9 @@ void Hear(xcb_connection_t* c, xcb_window_t window, std::uint32_t events)
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
 }
 
+class Watch;
+Watch* current = nullptr; // the watch alive, for a wait that outlives it
+
 class Watch final : public QAbstractNativeEventFilter {
 public:
     Watch(xcb_connection_t* c, QWidget& window)
@@ -46,9 +50,11 @@ public:
           state_(Atom(c, "_NET_WM_STATE")), fullScreen_(Atom(c, "_NET_WM_STATE_FULLSCREEN"))
     {
         // Qt's own connection, whose events Qt's loop reads: nothing here waits on a socket of its own.
+        current = this;
         Hear(c_, root_, XCB_EVENT_MASK_PROPERTY_CHANGE);
         Check();
     }
+    ~Watch() override { current = nullptr; }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
@@ -167,6 +173,11 @@ private:
                        reinterpret_cast<const char*>(&withdrawn));
         xcb_flush(c_);
         waiting_ = true;
+        // A window manager that never gives it back must not leave the window hidden.
+        QTimer::singleShot(500, [self = this, serial = ++serial_] {
+            if (current == self && self->waiting_ && serial == self->serial_)
+                self->Show();
+        });
     }
 
     void Show()
@@ -188,6 +199,7 @@ private:
     xcb_window_t watched_ = XCB_WINDOW_NONE;
     bool over_ = false;
     bool waiting_ = false; // for the window manager to give the window back
+    unsigned serial_ = 0;  // of the last wait
 };
 
 std::unique_ptr<Watch> watch;
