@@ -184,8 +184,8 @@ PlainTick RunPlainTick(int x, int y)
     const std::string line = Line(output);
     CloseHandle(process);
     CloseHandle(output);
-    r.ok = std::sscanf(line.c_str(), "ticks %d cpu_us %lf server_us %lf read_us %lf", &r.ticks, &r.cpuMicros,
-                       &r.serverMicros, &r.readMicros) == 4;
+    r.ok = std::sscanf(line.c_str(), "ticks %d cpu_us %lf server_us %lf read_us %lf read_cpu_us %lf", &r.ticks,
+                       &r.cpuMicros, &r.serverMicros, &r.readMicros, &r.readCpuMicros) == 5;
     return r;
 }
 

@@ -76,7 +76,7 @@ private:
 struct PlainTick {
     bool ok = false;
     int ticks = 0;
-    double cpuMicros = 0, serverMicros = 0, readMicros = 0;
+    double cpuMicros = 0, serverMicros = 0, readMicros = 0, readCpuMicros = 0;
 };
 // Runs the plain tick client beside this program and waits for its line.
 PlainTick RunPlainTick(int x, int y);

@@ -114,11 +114,13 @@ int main()
     // screen.
     win32::Deliver([&] { form.ZoomTime_Timer(); });
     bench::PumpFor(100);
-    std::vector<double> tickWork;
+    std::vector<double> tickWork, tickWorkCpu;
     for (int i = 0; i < bench::Moves; ++i) {
+        const long long c0 = bench::ThreadCpuNanos();
         const auto start = std::chrono::steady_clock::now();
         win32::Deliver([&] { form.ZoomTime_Timer(); });
         bench::Drain();
+        tickWorkCpu.push_back((bench::ThreadCpuNanos() - c0) / 1e3);
         tickWork.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
     // The timer itself, left to run, in turn with the plain client's.
@@ -215,8 +217,15 @@ int main()
     for (const auto& p : plainTick)
         if (p.ok)
             plainReads.Add(p.readMicros);
-    std::printf("  one tick's work %.1f us (median), the plain client's %.1f – %.1f us\n", bench::Median(tickWork),
-                plainReads.low, plainReads.high);
+    Range plainReadCpu;
+    for (const auto& p : plainTick)
+        if (p.ok)
+            plainReadCpu.Add(p.readCpuMicros);
+    std::printf(
+        "  one tick's work %.1f us, %.1f us of its thread's CPU (medians); the plain client's read %.1f – %.1f us,"
+        " %.1f – %.1f us of CPU\n",
+        bench::Median(tickWork), bench::Median(tickWorkCpu), plainReads.low, plainReads.high, plainReadCpu.low,
+        plainReadCpu.high);
     if (plainTicks > 0)
         std::printf("%-52s %9.2f – %.2f\n", "idle tick's work / plain client's",
                     bench::Median(tickWork) / plainReads.high, bench::Median(tickWork) / plainReads.low);
