@@ -9,6 +9,19 @@ add_executable(mutter_input wayland/mutter_input.cpp)
 target_link_libraries(mutter_input PRIVATE Qt6::DBus)
 add_executable(colour_wall wayland/colour_wall.cpp)
 target_link_libraries(colour_wall PRIVATE Qt6::Widgets)
+# KWin's pointer, on its fake-input protocol (plasma-wayland-protocols), and one pixel as KWin shows it.
+find_path(PLASMA_PROTOCOLS_DIR fake-input.xml PATHS /usr/share/plasma-wayland-protocols REQUIRED)
+set(FAKE_INPUT_GLUE ${CMAKE_CURRENT_BINARY_DIR}/fake-input-client-protocol.h ${CMAKE_CURRENT_BINARY_DIR}/fake-input-protocol.c)
+add_custom_command(OUTPUT ${FAKE_INPUT_GLUE}
+  COMMAND ${WAYLAND_SCANNER} client-header ${PLASMA_PROTOCOLS_DIR}/fake-input.xml ${CMAKE_CURRENT_BINARY_DIR}/fake-input-client-protocol.h
+  COMMAND ${WAYLAND_SCANNER} private-code ${PLASMA_PROTOCOLS_DIR}/fake-input.xml ${CMAKE_CURRENT_BINARY_DIR}/fake-input-protocol.c
+  DEPENDS ${PLASMA_PROTOCOLS_DIR}/fake-input.xml VERBATIM)
+add_executable(kwin_input wayland/kwin_input.c ${FAKE_INPUT_GLUE})
+target_include_directories(kwin_input PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+target_link_libraries(kwin_input PRIVATE PkgConfig::WAYLAND_CLIENT)
+add_executable(kwin_grab wayland/kwin_grab.cpp)
+target_include_directories(kwin_grab PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(kwin_grab PRIVATE toolkit_qt toolkit_registry)
 
 # GNOME 43 and KDE Plasma 5.27, each started headless by its test and stopped again: the program picks
 # through the desktop's own screen (tests/wayland/test_gnome.sh, test_kde.sh).

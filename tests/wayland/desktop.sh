@@ -170,3 +170,14 @@ start_swatchly() {
     wx=$X wy=$Y
 }
 clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
+# Clicks the program's copy glyph and prints what the clipboard then holds: "none" when nothing came.
+copy() {
+    printf none | xclip -selection clipboard
+    click $((wx + 19)) $((wy + 72))
+    local i
+    for ((i = 0; i < 60; i++)); do
+        [ "$(clipboard)" != none ] && break
+        sleep 0.05
+    done
+    clipboard
+}

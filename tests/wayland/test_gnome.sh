@@ -30,11 +30,6 @@ pick() {
     input up
     sleep "${3:-0.3}"
 }
-copy() {
-    click $((wx + 19)) $((wy + 72))
-    sleep 0.3
-    clipboard
-}
 # A pixel of the screen as GNOME shows it.
 shown_pixel() {
     rm -f "$HOME"/Screenshot*.png

@@ -7,25 +7,45 @@ start_kde
 show_wall
 # The program's menu entry, installed for this user, naming the program it starts.
 sed "s|^Exec=.*|Exec=$SWATCHLY_BINARY|" "$SWATCHLY_DESKTOP_ENTRY" >"$XDG_DATA_HOME/applications/example.norvane.Swatchly.desktop"
+# The test's own tools, named in entries of their own: KWin's pointer and a look at its screen.
+entry() {
+    printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\n%s\n' "$1" "$2" "$3" \
+        >"$XDG_DATA_HOME/applications/$1.desktop"
+}
+entry swatchly-test-input "$SWATCHLY_TOOLS/kwin_input" X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+entry swatchly-test-grab "$SWATCHLY_TOOLS/kwin_grab" X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2
+coproc INPUT { "$SWATCHLY_TOOLS/kwin_input" 2>"$tmp/input.log"; }
+cleanups+=("stop ${INPUT_PID}")
+read -r -t 10 answer <&"${INPUT[0]}" || true
+[ "$answer" = ready ] || fail "KWin's fake input: $answer $(cat "$tmp/input.log")"
+
 start_swatchly
 grep -q "cannot read" "$tmp/swatchly.log" && fail "KWin gave no pixels: $(cat "$tmp/swatchly.log")"
 
-# The pointer, driven on XWayland through XTest: a pick holds the button on the program's X window.
+# KWin's own pointer: a pick holds the button on the program's X window.
 pick() {
-    xdotool mousemove $((wx + 35)) $((wy + 22)) sleep 0.2 mousedown 1 sleep 0.1 \
-        mousemove $(($1 + 30)) $(($2 + 30)) sleep 0.1 mousemove "$1" "$2" sleep 0.3 mouseup 1 sleep 0.3
+    input "move $((wx + 35)) $((wy + 22))"
+    sleep 0.2
+    input down
+    input "move $(($1 + 30)) $(($2 + 30))"
+    input "move $1 $2"
+    sleep 0.3
+    input up
+    sleep "${3:-0.3}"
 }
-copy() {
-    xdotool mousemove $((wx + 19)) $((wy + 72)) sleep 0.1 click 1 sleep 0.3
-    clipboard
-}
+shown_pixel() { "$SWATCHLY_TOOLS/kwin_grab" 1280 720 "$1" "$2" 2>>"$tmp/grab.log"; }
 pick 321 181
 [ "$(copy)" = "0 0 0" ] || fail "the black pixel read '$(clipboard)'"
-pick 322 181
+pick 322 181 1
+# With KWin's pointer resting on the white pixel the refresh still reads white, not the pointer.
+[ "$(shown_pixel $((wx + 35)) $((wy + 43)))" = "#FFFFFF" ] ||
+    fail "under the pointer the refresh read $(shown_pixel $((wx + 35)) $((wy + 43)))"
 [ "$(copy)" = "255 255 255" ] || fail "the white pixel read '$(clipboard)'"
 pick 1000 600
 [ "$(copy)" = "250 220 90" ] || fail "the yellow quarter read '$(clipboard)'"
 pick 100 100
+[ "$(copy)" = "200 30 40" ] || fail "the red quarter read '$(clipboard)'"
+input "move 100 100"
 swap_wall
 sleep 1
 [ "$(copy)" = "250 220 90" ] || fail "after the change the refresh read '$(clipboard)'"
