@@ -72,6 +72,17 @@ void Stop(pid_t pid, bool group)
         for (int i = 0; i < 3 && kill(-pid, SIGKILL) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
+
+// In a child after fork: becomes the program argv names (a path), or ends with status 127.
+[[noreturn]] void Exec(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
 } // namespace
 
 // ---- Child ----
@@ -87,12 +98,7 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
         dup2(out[1], 1);
         for (const auto& [k, v] : env)
             setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     close(in[0]);
     close(out[1]);
@@ -210,12 +216,7 @@ Compositor::Compositor(Kind kind, Options options) : kind_(kind), options_(optio
         clearenv();
         for (const auto& [k, v] : env)
             setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     try {
         Started();
@@ -286,12 +287,7 @@ void Compositor::RunAsUser(const std::vector<std::string>& argv, bool wait, pid_
         setenv("DISPLAY", xDisplay_.c_str(), 1);
         setenv("WAYLAND_DISPLAY", wayland_.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     *pid = wait ? Reap(child, 10000) : child;
 }
@@ -303,19 +299,8 @@ std::map<std::string, std::string> Compositor::Environment() const
 
 std::string Compositor::Sh(const std::string& command, int* status) const
 {
-    const std::string full = "env DISPLAY=" + Quote(xDisplay_) + " WAYLAND_DISPLAY=" + Quote(wayland_) + " " + command;
-    std::string out;
-    FILE* p = popen(full.c_str(), "r");
-    if (!p)
-        throw std::runtime_error("popen");
-    char buffer[65536];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    const int rc = pclose(p);
-    if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    return xtest::Run("env DISPLAY=" + Quote(xDisplay_) + " WAYLAND_DISPLAY=" + Quote(wayland_) + " " + command,
+                      status);
 }
 
 std::unique_ptr<Child> Compositor::Tool(const std::string& name, const std::vector<std::string>& args) const
@@ -497,8 +482,5 @@ int Program::WaitExit(int milliseconds)
 }
 
 std::string Program::Stderr() const { return Slurp(dir_ + "/stderr"); }
-
-std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
-std::string Hex(Rgb c) { return "#" + HexDigits(c); }
 
 } // namespace wayland

@@ -133,7 +133,7 @@ private:
     int status_ = -1;
 };
 
-std::string Decimal(Rgb c);
-std::string Hex(Rgb c);
+using xtest::Decimal;
+using xtest::Hex;
 
 } // namespace wayland

@@ -11,10 +11,6 @@
 #include <sstream>
 #include <thread>
 
-namespace xtest {
-static void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
-} // namespace xtest
-
 using namespace wayland;
 namespace at = xtest::at;
 

@@ -15,23 +15,7 @@ using namespace xtest;
 using namespace winetest;
 
 namespace {
-std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
-
 void Key(const std::string& keys) { Sh("xdotool key --delay 60 " + keys); }
-
-// The menu and its open submenus, one a level: the popups taller than a tooltip's one line.
-std::vector<Geometry> Menus()
-{
-    std::vector<Geometry> menus;
-    for (const Geometry& g : ShownPopups())
-        if (g.height > 40)
-            menus.push_back(g);
-    return menus;
-}
-bool MenusShown(std::size_t levels)
-{
-    return WaitFor([&] { return Menus().size() == levels; });
-}
 
 void RightClick(const WineProgram& app, at::Pt p) { ClickIn(app.Window(), p.x, p.y, 3); }
 
@@ -46,12 +30,6 @@ void PickAt(const WineProgram& app, int x, int y)
     ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == x + 20; }));
     ButtonUp();
     ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().x == rest.x && app.WindowGeometry().y == rest.y; }));
-}
-
-Rgb At(const WineProgram& app, at::Pt p)
-{
-    const Geometry g = app.WindowGeometry();
-    return PixelAt(g.x + p.x, g.y + p.y);
 }
 
 class WineMenu : public ::testing::Test {
@@ -71,8 +49,8 @@ TEST_F(WineMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
 
     RightClick(app, at::Background);
     ASSERT_TRUE(MenusShown(1));
-    EXPECT_EQ(Menus().front().x, g.x + at::Background.x) << "at the pointer";
-    EXPECT_EQ(Menus().front().y, g.y + at::Background.y);
+    EXPECT_EQ(ShownMenus().front().x, g.x + at::Background.x) << "at the pointer";
+    EXPECT_EQ(ShownMenus().front().y, g.y + at::Background.y);
     Key("Down Right"); // into "Copy as"
     ASSERT_TRUE(MenusShown(2));
     Key("Down Down Down Down Return"); // its fifth form
@@ -83,8 +61,8 @@ TEST_F(WineMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
         SCOPED_TRACE(keys);
         Key(keys);
         ASSERT_TRUE(MenusShown(1));
-        EXPECT_EQ(Menus().front().x, g.x + 5) << "below the preview swatch";
-        EXPECT_EQ(Menus().front().y, g.y + 30);
+        EXPECT_EQ(ShownMenus().front().x, g.x + 5) << "below the preview swatch";
+        EXPECT_EQ(ShownMenus().front().y, g.y + 30);
         Key("Escape");
         EXPECT_TRUE(MenusShown(0));
     }
@@ -117,9 +95,10 @@ TEST_F(WineMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARest
         ASSERT_TRUE(MenusShown(3));
         Key("Return"); // "Use this colour"
         ASSERT_TRUE(MenusShown(0));
-        EXPECT_TRUE(WaitFor([&] { return At(app, at::CurrentSwatch) == red && At(app, at::Preview) == red; }));
+        EXPECT_TRUE(WaitFor(
+            [&] { return WindowPixel(app, at::CurrentSwatch) == red && WindowPixel(app, at::Preview) == red; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(500)); // refreshes of the point, which is green
-        EXPECT_EQ(At(app, at::CurrentSwatch), red);
+        EXPECT_EQ(WindowPixel(app, at::CurrentSwatch), red);
         EXPECT_EQ(CopyUntil(app, Decimal(red)), Decimal(red));
         app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
         ASSERT_EQ(app.WaitExit(), 0) << app.Output();

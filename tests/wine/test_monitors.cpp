@@ -20,24 +20,12 @@ constexpr int Origin = 400;
 
 Rgb Unique(int x, int y) { return {x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)}; }
 
-std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
-
 // Where the window lies, on the X screen and in Windows' own coordinates.
 std::string Where(const WineProgram& app)
 {
     const Geometry g = app.WindowGeometry();
     return "window at " + std::to_string(g.x) + "," + std::to_string(g.y) + " (Windows' " +
            std::to_string(g.x - Origin) + "," + std::to_string(g.y) + ")";
-}
-
-Rgb PixelUntil(int x, int y, Rgb want)
-{
-    Rgb got{};
-    WaitFor([&] {
-        got = PixelAt(x, y);
-        return got == want;
-    });
-    return got;
 }
 
 class WineMonitors : public ::testing::Test {

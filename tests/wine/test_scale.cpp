@@ -19,8 +19,6 @@ using namespace winetest;
 
 namespace {
 
-std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
-
 // The expanded skin as the resources hold it (a 24-bit bottom-up bitmap), each pixel a 2 x 2 block.
 std::vector<Rgb> SkinTimesTwo()
 {

@@ -13,10 +13,6 @@
 #include <string>
 #include <vector>
 
-namespace xtest {
-static void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
-} // namespace xtest
-
 using namespace xtest;
 using namespace winetest;
 

@@ -19,10 +19,6 @@
 #include <thread>
 #include <vector>
 
-namespace xtest {
-static void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
-} // namespace xtest
-
 using namespace xtest;
 using namespace winetest;
 
@@ -31,27 +27,9 @@ namespace {
 // Every pixel of the screen a colour of its own, so a read of the wrong one shows.
 Rgb Unique(int x, int y) { return {x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)}; }
 
-std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
-std::string Hex(Rgb c)
-{
-    char s[8];
-    std::snprintf(s, sizeof s, "#%02X%02X%02X", c.r, c.g, c.b);
-    return s;
-}
-
 bool WidthIs(const WineProgram& app, int width)
 {
     return WaitFor([&] { return app.WindowGeometry().width == width; });
-}
-
-Rgb PixelUntil(int x, int y, Rgb want)
-{
-    Rgb got{};
-    WaitFor([&] {
-        got = PixelAt(x, y);
-        return got == want;
-    });
-    return got;
 }
 
 // What the view shows for the point (cx, cy) of this picture of the screen; black off the screen.
@@ -652,22 +630,13 @@ TEST_F(Wine, TheRefreshKeepsItsValuesWhileTheWindowIsDraggedOverThePoint)
     ASSERT_EQ(CopyUntil(app, Decimal(picked)), Decimal(picked));
 
     // By its background, so that the window covers the point with its title.
-    const auto drag = [&](int toX, int toY) {
-        const Geometry g = app.WindowGeometry();
-        MovePointer(g.x + at::Background.x, g.y + at::Background.y);
-        ButtonDown();
-        MovePointer(toX + at::Background.x + 7, toY + at::Background.y + 7);
-        MovePointer(toX + at::Background.x, toY + at::Background.y);
-        ButtonUp();
-        return WindowAt(app, toX, toY);
-    };
-    ASSERT_TRUE(drag(x - 5, y - 5)) << Where(app);
+    ASSERT_TRUE(DragWindowTo(app, x - 5, y - 5)) << Where(app);
     std::this_thread::sleep_for(std::chrono::milliseconds(600)); // three ticks
     EXPECT_EQ(CopyUntil(app, Decimal(picked)), Decimal(picked));
     EXPECT_EQ(PixelUntil(x - 5 + at::Preview.x, y - 5 + at::Preview.y, picked), picked);
     EXPECT_TRUE(ViewShows(x - 5, y - 5, screen, x, y, 10));
 
-    ASSERT_TRUE(drag(rest.x, rest.y)) << Where(app);
+    ASSERT_TRUE(DragWindowTo(app, rest.x, rest.y)) << Where(app);
     const Rgb next{0x44, 0x55, 0x66};
     PaintRoot(x, y, 1, 1, next);
     EXPECT_EQ(CopyUntil(app, Decimal(next)), Decimal(next));

@@ -19,18 +19,6 @@ struct Strip {
     int top = 0, rows = 0; // the rows any glyph inks, from the cell's top
 };
 
-std::string Run(const std::string& command)
-{
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        out.append(buffer, n);
-    return out;
-}
-
 const Strip& TheStrip()
 {
     static const Strip strip = [] {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -56,6 +57,16 @@ void Connect()
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
+// The display number a server writes to its -displayfd once it listens; empty when it ended first.
+std::string DisplayNumber(int fd)
+{
+    std::string number;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fd);
+    return number;
+}
 } // namespace
 
 XServer::XServer(int width, int height, int depth, Reach reach) : width_(width), height_(height)
@@ -77,11 +88,7 @@ XServer::XServer(int width, int height, int depth, Reach reach) : width_(width),
         _exit(127);
     }
     close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
+    const std::string number = DisplayNumber(fds[0]);
     if (number.empty())
         throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
     display_ = (reach == Reach::Network ? "127.0.0.1:" : ":") + number;
@@ -118,11 +125,7 @@ XServer::XServer(const std::vector<Head>& heads) : width_(0), height_(0)
         _exit(127);
     }
     close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
+    const std::string number = DisplayNumber(fds[0]);
     if (number.empty())
         throw std::runtime_error("Xephyr did not start (is the xserver-xephyr package installed?)");
     display_ = ":" + number;
@@ -166,6 +169,11 @@ XServer& Server()
 std::string Sh(const std::string& command, int* status)
 {
     Server();
+    return Run(command, status);
+}
+
+std::string Run(const std::string& command, int* status)
+{
     std::string out;
     FILE* p = popen(command.c_str(), "r");
     if (!p)
@@ -294,6 +302,17 @@ CursorImage ExpectedHand()
     return hand;
 }
 
+void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
+
+std::string Hex(Rgb c)
+{
+    char s[8];
+    std::snprintf(s, sizeof s, "#%02X%02X%02X", c.r & 0xFF, c.g & 0xFF, c.b & 0xFF);
+    return s;
+}
+
 std::string Where(const Geometry& g)
 {
     return "window at " + std::to_string(g.x) + "," + std::to_string(g.y) + " size " + std::to_string(g.width) + "x" +
@@ -329,6 +348,16 @@ bool WaitFor(const std::function<bool()>& predicate, int milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return predicate();
+}
+
+Rgb PixelUntil(int x, int y, Rgb want)
+{
+    Rgb got{};
+    WaitFor([&] {
+        got = PixelAt(x, y);
+        return got == want;
+    });
+    return got;
 }
 
 std::string TempDir()
@@ -457,6 +486,20 @@ std::vector<Geometry> ShownPopups()
     }
     std::free(tree);
     return shown;
+}
+
+std::vector<Geometry> ShownMenus()
+{
+    std::vector<Geometry> menus;
+    for (const Geometry& g : ShownPopups())
+        if (g.height > 40)
+            menus.push_back(g);
+    return menus;
+}
+
+bool MenusShown(std::size_t levels)
+{
+    return WaitFor([&] { return ShownMenus().size() == levels; });
 }
 
 std::uint32_t Intern(xcb_connection_t* c, const char* name)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,11 @@ struct Rgb {
     int r, g, b;
     bool operator==(const Rgb&) const = default;
 };
+// As GoogleTest prints a colour in a failure's message.
+void PrintTo(const Rgb& c, std::ostream* os);
+// The colour as the readout shows it: "64 128 255" and "#4080FF".
+std::string Decimal(Rgb c);
+std::string Hex(Rgb c);
 
 // The zoom view in the window, in pixels, and the pen of the cross drawn over it.
 constexpr int ViewLeft = 76, ViewTop = 6, ViewSide = 58;
@@ -62,6 +68,8 @@ XServer& Server();
 // Runs a shell command on the test display; returns its standard output. Only fixed command texts
 // and numbers of our own go in.
 std::string Sh(const std::string& command, int* status = nullptr);
+// The same, on whatever display the command names itself, with no server started for it.
+std::string Run(const std::string& command, int* status = nullptr);
 std::vector<Rgb> ReadScreen(int x, int y, int w, int h);
 Rgb PixelAt(int x, int y);
 // Paints a rectangle of the root window (what the program will sample) and waits until it shows.
@@ -109,6 +117,10 @@ Geometry GeometryOf(const std::string& window);
 void ClickIn(const std::string& window, int x, int y, int button = 1);
 // Where the windows that bypass the window manager (menus, tooltips) lie that are shown now.
 std::vector<Geometry> ShownPopups();
+// The menu and its open submenus, one a level: the popups taller than a tooltip's one line.
+std::vector<Geometry> ShownMenus();
+// Whether that many levels are shown within the wait.
+bool MenusShown(std::size_t levels);
 
 // An atom of the server, by name (XCB_ATOM_NONE when it cannot be had).
 std::uint32_t Intern(xcb_connection_t* connection, const char* name);
@@ -153,6 +165,8 @@ private:
 
 // Polls until the predicate holds or the time is up.
 bool WaitFor(const std::function<bool()>& predicate, int milliseconds = 3000);
+// The screen's pixel at (x, y) once it is the wanted colour, or what it last was when the time is up.
+Rgb PixelUntil(int x, int y, Rgb want);
 
 // Where the window of a program (the Linux or the Windows one) lies, for a failure's message.
 std::string Where(const Geometry& g);
@@ -168,6 +182,23 @@ template <class App> bool WindowAt(const App& app, int x, int y)
 // Whether the window at g comes to show rows top to top + rows of a picture as wide as it (a skin),
 // pixel for pixel, within the wait.
 bool ShowsRows(const Geometry& g, const std::vector<Rgb>& picture, int width, int top, int rows);
+// The pixel at a point of a program's window.
+template <class App> Rgb WindowPixel(const App& app, at::Pt p)
+{
+    const Geometry g = app.WindowGeometry();
+    return PixelAt(g.x + p.x, g.y + p.y);
+}
+// Drags a program's window by its background until its top-left corner comes to (x, y); whether it did.
+template <class App> bool DragWindowTo(const App& app, int x, int y)
+{
+    const Geometry g = app.WindowGeometry();
+    MovePointer(g.x + at::Background.x, g.y + at::Background.y);
+    ButtonDown();
+    MovePointer(x + at::Background.x + 7, y + at::Background.y + 7);
+    MovePointer(x + at::Background.x, y + at::Background.y);
+    ButtonUp();
+    return WindowAt(app, x, y);
+}
 // What the zoom view shows for the point (cx, cy), at(x, y) giving the screen's pixels: the square of
 // side 2 * zfact + 1 enlarged by nearest pixel, then the cross. A view pixel repeats the source pixel
 // under its left or top edge, or (centred) under its middle: the two choices a system may make.

@@ -15,23 +15,7 @@
 using namespace xtest;
 
 namespace {
-std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
-
 void Key(const std::string& keys) { Sh("xdotool key --delay 60 " + keys); }
-
-// The menu and its open submenus, one a level: the popups taller than a tooltip's one line.
-std::vector<Geometry> Menus()
-{
-    std::vector<Geometry> menus;
-    for (const Geometry& g : ShownPopups())
-        if (g.height > 40)
-            menus.push_back(g);
-    return menus;
-}
-bool MenusShown(std::size_t levels)
-{
-    return WaitFor([&] { return Menus().size() == levels; });
-}
 
 // A pick with real input: from the preview to the point, the button held, the window followed.
 void PickAt(const Program& app, int x, int y)
@@ -55,11 +39,6 @@ std::string Readout(const Program& app)
            ReadField(g.x + 45, g.y + 53, 20, 11, 1);
 }
 
-Rgb At(const Program& app, at::Pt p)
-{
-    const Geometry g = app.WindowGeometry();
-    return PixelAt(g.x + p.x, g.y + p.y);
-}
 } // namespace
 
 TEST(RealMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
@@ -72,7 +51,7 @@ TEST(RealMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
 
     app.ClickAt(at::Background.x, at::Background.y, 3);
     ASSERT_TRUE(MenusShown(1));
-    const Geometry menu = Menus().front();
+    const Geometry menu = ShownMenus().front();
     EXPECT_EQ(menu.x, g.x + at::Background.x) << "at the pointer";
     EXPECT_EQ(menu.y, g.y + at::Background.y);
     Key("Down Right"); // into "Copy as"
@@ -85,8 +64,8 @@ TEST(RealMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
         SCOPED_TRACE(keys);
         Key(keys);
         ASSERT_TRUE(MenusShown(1));
-        EXPECT_EQ(Menus().front().x, g.x + 5) << "below the preview swatch";
-        EXPECT_EQ(Menus().front().y, g.y + 30);
+        EXPECT_EQ(ShownMenus().front().x, g.x + 5) << "below the preview swatch";
+        EXPECT_EQ(ShownMenus().front().y, g.y + 30);
         Key("Escape");
         EXPECT_TRUE(MenusShown(0));
     }
@@ -142,11 +121,12 @@ TEST(RealMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestar
         ASSERT_TRUE(MenusShown(3));
         Key("Return");
         ASSERT_TRUE(MenusShown(0));
-        EXPECT_TRUE(WaitFor([&] { return At(app, at::CurrentSwatch) == red && At(app, at::Preview) == red; }));
+        EXPECT_TRUE(WaitFor(
+            [&] { return WindowPixel(app, at::CurrentSwatch) == red && WindowPixel(app, at::Preview) == red; }));
         EXPECT_TRUE(WaitFor([&] { return Readout(app) == Decimal(red); })) << Readout(app);
         // Through more than one refresh of the point (which reads green), the readout keeps it.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_EQ(At(app, at::CurrentSwatch), red);
+        EXPECT_EQ(WindowPixel(app, at::CurrentSwatch), red);
         EXPECT_EQ(Readout(app), Decimal(red));
         EXPECT_EQ(CopyUntil(app, Decimal(red)), Decimal(red));
         app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);

@@ -34,7 +34,6 @@ void PaintNamed()
     PaintRootImage(0, 0, w, h, pixels);
 }
 
-std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
 std::string Copied(Point p) { return Decimal(Named(p.x, p.y)); }
 
 // The place a copied value names, to say where a wrong read came from.

@@ -12,11 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace xtest {
-// So a failed comparison shows the colours.
-static void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
-} // namespace xtest
-
 using namespace xtest;
 
 namespace {
@@ -57,15 +52,6 @@ void PaintBlockRound(Scene& scene, int cx, int cy)
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
             scene.Paint(cx + dx, cy + dy, {0x40 + 0x40 * (dx + 1), 0x40 + 0x40 * (dy + 1), 0x11 * (dx + 3 * dy + 5)});
-}
-
-std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
-
-std::string Hex(Rgb c)
-{
-    char s[8];
-    std::snprintf(s, sizeof s, "#%02X%02X%02X", c.r & 0xFF, c.g & 0xFF, c.b & 0xFF);
-    return s;
 }
 
 // The colour of one pixel of the window, waited for; returns what it last showed.
@@ -487,16 +473,7 @@ TEST(Pick, TheRefreshKeepsItsValuesWhileTheWindowIsDraggedOverThePoint)
     ASSERT_TRUE(ViewShows(rest.x, rest.y, view));
 
     // By its background, so that the window covers the point with its title.
-    const auto drag = [&](int toX, int toY) {
-        const Geometry g = app.WindowGeometry();
-        MovePointer(g.x + at::Background.x, g.y + at::Background.y);
-        ButtonDown();
-        MovePointer(toX + at::Background.x + 7, toY + at::Background.y + 7);
-        MovePointer(toX + at::Background.x, toY + at::Background.y);
-        ButtonUp();
-        return WindowAt(app, toX, toY);
-    };
-    ASSERT_TRUE(drag(x - 5, y - 5)) << Where(app);
+    ASSERT_TRUE(DragWindowTo(app, x - 5, y - 5)) << Where(app);
     usleep(600 * 1000); // three ticks
     EXPECT_EQ(CopyUntil(app, "17 34 51"), "17 34 51");
     const Geometry over = app.WindowGeometry();
@@ -504,7 +481,7 @@ TEST(Pick, TheRefreshKeepsItsValuesWhileTheWindowIsDraggedOverThePoint)
     EXPECT_TRUE(ViewShows(over.x, over.y, view));
 
     // Clear of the point again, the refresh reads it.
-    ASSERT_TRUE(drag(rest.x, rest.y)) << Where(app);
+    ASSERT_TRUE(DragWindowTo(app, rest.x, rest.y)) << Where(app);
     scene.Paint(x, y, {0x44, 0x55, 0x66});
     EXPECT_EQ(CopyUntil(app, "68 85 102"), "68 85 102");
 }

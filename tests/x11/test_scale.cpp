@@ -48,8 +48,6 @@ void PrintTo(const Desktop& d, std::ostream* os) { *os << d.name; }
 
 at::Pt Times(at::Pt p, int k) { return {p.x * k, p.y * k}; }
 
-std::string Decimal(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
-
 // The three value fields at a scale of 1 (decimal mode), and tR across all three (hexadecimal).
 struct Field {
     int x, y, w, h;
