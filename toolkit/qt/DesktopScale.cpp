@@ -43,9 +43,9 @@ double Rounded(double factor, const std::string& policy)
 }
 
 // The screen's entry in "name=factor;name=factor" or "factor;factor".
-std::optional<double> ScreenFactor(const DesktopSettings& s, const std::string& spec)
+std::optional<double> ScreenFactor(const DesktopSettings& s, const std::string& factors)
 {
-    std::stringstream in(spec);
+    std::stringstream in(factors);
     std::string entry;
     for (int i = 0; std::getline(in, entry, ';'); ++i) {
         const std::size_t eq = entry.find('=');
@@ -65,8 +65,8 @@ double DesktopScale(const DesktopSettings& s)
     const double global = Number(Setting(s, "QT_SCALE_FACTOR").value_or("")).value_or(1.0);
     const std::string policy = Setting(s, "QT_SCALE_FACTOR_ROUNDING_POLICY").value_or("PassThrough");
     std::optional<double> screen;
-    if (const auto spec = Setting(s, "QT_SCREEN_SCALE_FACTORS"))
-        screen = ScreenFactor(s, *spec);
+    if (const auto factors = Setting(s, "QT_SCREEN_SCALE_FACTORS"))
+        screen = ScreenFactor(s, *factors);
     if (!screen && Setting(s, "QT_ENABLE_HIGHDPI_SCALING").value_or("1") != "0") {
         double dpi = 96;
         if (Number(Setting(s, "QT_USE_PHYSICAL_DPI").value_or("")).value_or(0) >= 1 && s.physicalDpi > 0)
