@@ -2,7 +2,7 @@
 // (#RRGGBB), through the same source the program reads with.
 #include "toolkit/qt/screen/KWin.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kwin_grab SCREEN_WIDTH SCREEN_HEIGHT X Y\n");
         return 2;
     }
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     auto source = toolkit::qt::MakeKWinSource(std::atoi(argv[1]), std::atoi(argv[2]));
     COLORREF c = 0;
     if (!source || !source->Read(std::atoi(argv[3]), std::atoi(argv[4]), 1, 1, &c)) {

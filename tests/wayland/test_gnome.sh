@@ -67,6 +67,9 @@ sleep 1
 # read, and nobody answers any dialog.
 click $((wx + 51)) $((wy + 72))
 wait_for 10 bash -c "! kill -0 $swatchly_pid" || fail "Swatchly did not end"
+status=0
+wait "$swatchly_pid" || status=$?
+[ "$status" = 0 ] || fail "Swatchly ended with status $status: $(cat "$tmp/swatchly.log")"
 grep -q '^"Top"=' "$settings" || fail "the settings were not saved: $(cat "$settings")"
 grep -q '"ScreenCastToken"="' "$settings" || fail "the restore token was not kept through the save"
 gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \

@@ -2,6 +2,7 @@
 
 #include "toolkit/qt/screen/Portal.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -65,7 +66,8 @@ public:
     ~KWinSource() override
     {
         fallback_.reset();
-        QDBusConnection::disconnectFromBus(connection_.name());
+        if (QCoreApplication::instance())
+            QDBusConnection::disconnectFromBus(connection_.name());
     }
 
     const char* Name() const override { return fallback_ ? fallback_->Name() : "KWin"; }

@@ -4,6 +4,7 @@
 #include "toolkit/qt/screen/PortalCast.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QUrl>
@@ -148,10 +149,12 @@ public:
             castAsks_ = token.empty();
             cast_ = std::make_unique<PortalCast>(*bus_, xWidth, xHeight, token, StoreToken);
         }
+        // The cast and the bus thread end with the event loop, while Qt still runs.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &guard_, [this] { Stop(); });
     }
     ~PortalSource() override
     {
-        cast_.reset();
+        Stop();
         if (pending_) {
             std::lock_guard lock(pending_->mutex);
             pending_->waited = false;
@@ -163,6 +166,10 @@ public:
 
     bool Read(int x, int y, int w, int h, COLORREF* out) override
     {
+        if (stopped_) {
+            why_ = "the program is ending";
+            return false;
+        }
         if (picking_) {
             if (!haveFrozen_)
                 return false; // why_ says what the press met
@@ -219,6 +226,13 @@ public:
     }
 
 private:
+    void Stop()
+    {
+        stopped_ = true;
+        cast_.reset();
+        bus_->Stop();
+    }
+
     // patient: waits the whole time even for a request already left unanswered once.
     bool TakeShot(ScreenFrame& frame, bool patient)
     {
@@ -315,6 +329,8 @@ private:
     }
 
     std::unique_ptr<PortalBus> bus_;
+    QObject guard_; // ends the connection to the event loop's end with the source
+    bool stopped_ = false;
     int xWidth_, xHeight_;
     std::unique_ptr<PortalCast> cast_;
     std::shared_ptr<Shot> pending_;

@@ -1,5 +1,6 @@
 #include "toolkit/qt/screen/PortalBus.h"
 
+#include <QCoreApplication>
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -19,7 +20,11 @@ constexpr int kCallTimeoutMs = 5000;
 class Answer : public QObject {
     Q_OBJECT
 public:
-    explicit Answer(std::function<void(unsigned, const QVariantMap&)> done) : done_(std::move(done)) {}
+    Answer(PortalBus& bus, std::function<void(unsigned, const QVariantMap&)> done) : bus_(bus), done_(std::move(done))
+    {
+        bus_.Own(this);
+    }
+    ~Answer() override { bus_.Disown(this); }
 public slots:
     void Response(uint code, const QVariantMap& results)
     {
@@ -30,6 +35,7 @@ public slots:
     }
 
 private:
+    PortalBus& bus_;
     std::function<void(unsigned, const QVariantMap&)> done_;
 };
 
@@ -60,10 +66,37 @@ PortalBus::PortalBus()
 
 PortalBus::~PortalBus()
 {
+    Stop();
+    if (connection_.isConnected() && QCoreApplication::instance())
+        QDBusConnection::disconnectFromBus(connection_.name());
+}
+
+void PortalBus::Stop()
+{
+    if (!thread_->isRunning())
+        return;
     thread_->quit();
     thread_->wait();
-    if (connection_.isConnected())
-        QDBusConnection::disconnectFromBus(connection_.name());
+    // Its thread has ended: nothing else touches these now.
+    std::set<QObject*> left;
+    {
+        std::lock_guard lock(mutex_);
+        left.swap(owned_);
+    }
+    for (QObject* object : left)
+        delete object;
+}
+
+void PortalBus::Own(QObject* object)
+{
+    std::lock_guard lock(mutex_);
+    owned_.insert(object);
+}
+
+void PortalBus::Disown(QObject* object)
+{
+    std::lock_guard lock(mutex_);
+    owned_.erase(object);
 }
 
 bool PortalBus::Connected() const { return connection_.isConnected(); }
@@ -96,7 +129,7 @@ bool PortalBus::Request(const QString& interface, const QString& method, QList<Q
         QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(SenderPart(connection_), token);
 
     // Listening before the call: the answer may come before the call's own reply.
-    auto* answer = new Answer(std::move(done));
+    auto* answer = new Answer(*this, std::move(done));
     answer->moveToThread(thread_.get());
     if (!connection_.connect(QString::fromLatin1(kPortalService), path,
                              QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), answer,

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 
 class QThread;
 
@@ -26,6 +28,8 @@ public:
     PortalBus(const PortalBus&) = delete;
     PortalBus& operator=(const PortalBus&) = delete;
 
+    // Ends the bus thread; the answers still awaited go with it. Nothing is heard after.
+    void Stop();
     bool Connected() const;
     QDBusConnection& Connection() { return connection_; }
     // The thread the answers are heard on; objects that take them live there.
@@ -40,9 +44,15 @@ public:
     bool Request(const QString& interface, const QString& method, QList<QVariant> arguments,
                  std::function<void(unsigned, const QVariantMap&)> done, QString* why);
 
+    // The objects living on the bus thread, owned here: deleted once it has ended.
+    void Own(QObject* object);
+    void Disown(QObject* object);
+
 private:
     QDBusConnection connection_;
     std::unique_ptr<QThread> thread_;
+    std::mutex mutex_;
+    std::set<QObject*> owned_;
 };
 
 // A D-Bus error reply's text in one line.

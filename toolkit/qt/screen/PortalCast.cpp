@@ -393,8 +393,7 @@ PortalCast::~PortalCast()
                                            QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
         impl->bus.Connection().call(close, QDBus::Block, 1000);
     }
-    if (impl->home)
-        impl->home->deleteLater();
+    // home belongs to the bus, which deletes it once its thread has ended.
 }
 
 void PortalCast::Start()
@@ -406,6 +405,7 @@ void PortalCast::Start()
         impl_->state = State::Starting;
     }
     impl_->home = new QObject;
+    impl_->bus.Own(impl_->home);
     impl_->home->moveToThread(impl_->bus.Thread());
     std::weak_ptr<Impl> self = impl_;
     QMetaObject::invokeMethod(
