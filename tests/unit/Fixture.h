@@ -3,11 +3,13 @@
 
 #include "ConfigHome.h"
 #include "app/Form1.h"
+#include "settings/CRegistry.h"
 #include "toolkit/core/Gdi.h"
 #include "toolkit/headless/Headless.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,6 +24,24 @@ inline void PaintUnique()
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             s.Set(x, y, Unique(x, y));
+}
+
+// Values written into the program's settings key before a start, and one read back after it.
+inline void StoreSettings(const std::map<std::string, std::string>& values)
+{
+    CRegistry reg;
+    std::string key = "Software\\Norvane\\Swatchly";
+    reg.OpenKey(HKEY_LOCAL_MACHINE, key, toolkit::True);
+    for (const auto& [name, value] : values)
+        reg.WriteValue(name, value);
+    reg.CloseKey();
+}
+inline std::string StoredSetting(const std::string& name)
+{
+    CRegistry reg;
+    std::string key = "Software\\Norvane\\Swatchly";
+    reg.OpenKey(HKEY_LOCAL_MACHINE, key, toolkit::False);
+    return reg.ReadValue(name);
 }
 
 class Started : public ::testing::Test {

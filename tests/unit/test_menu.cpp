@@ -321,22 +321,6 @@ namespace {
 class MenuSettings : public Menu {
 protected:
     void SetUp() override { hl::Reset(); }
-    static void Store(const std::map<std::string, std::string>& values)
-    {
-        CRegistry reg;
-        std::string key = "Software\\Norvane\\Swatchly";
-        reg.OpenKey(HKEY_LOCAL_MACHINE, key, True);
-        for (const auto& [name, value] : values)
-            reg.WriteValue(name, value);
-        reg.CloseKey();
-    }
-    static std::string Stored(const std::string& name)
-    {
-        CRegistry reg;
-        std::string key = "Software\\Norvane\\Swatchly";
-        reg.OpenKey(HKEY_LOCAL_MACHINE, key, False);
-        return reg.ReadValue(name);
-    }
     void Restart()
     {
         Click(form->Image1[1]);
@@ -351,7 +335,7 @@ protected:
 
 TEST_F(MenuSettings, RecentColoursAndTheCopyFormSurviveARestartBesideWhatElseTheKeyHolds)
 {
-    Store({{"ScreenCastToken", "a token of someone else's"}});
+    StoreSettings({{"ScreenCastToken", "a token of someone else's"}});
     Launch();
     PaintUnique();
     PickAt(10, 10);
@@ -361,11 +345,11 @@ TEST_F(MenuSettings, RecentColoursAndTheCopyFormSurviveARestartBesideWhatElseThe
     Restart();
     EXPECT_EQ(Recent(), kept);
     EXPECT_EQ(form->CopyFormat, cfCmyk);
-    EXPECT_EQ(Stored("Recent"), Hex(kept[0]) + " " + Hex(kept[1]));
-    EXPECT_EQ(Stored("CopyFormat"), "cmyk");
-    EXPECT_EQ(Stored("ScreenCastToken"), "a token of someone else's");
-    EXPECT_EQ(Stored("ZFact"), "10") << "the five as before";
-    EXPECT_EQ(Stored("Dmode"), "False");
+    EXPECT_EQ(StoredSetting("Recent"), Hex(kept[0]) + " " + Hex(kept[1]));
+    EXPECT_EQ(StoredSetting("CopyFormat"), "cmyk");
+    EXPECT_EQ(StoredSetting("ScreenCastToken"), "a token of someone else's");
+    EXPECT_EQ(StoredSetting("ZFact"), "10") << "the five as before";
+    EXPECT_EQ(StoredSetting("Dmode"), "False");
 
     Choose({"Recent colours", "Clear recent colours"});
     Restart();
@@ -407,7 +391,7 @@ TEST_F(MenuSettings, AHostileValueTakesItsDefaultAloneAndAHistoryKeepsItsGoodEnt
         if (c.format)
             values["CopyFormat"] = *c.format;
         std::filesystem::remove(config.StoreFile());
-        Store(values);
+        StoreSettings(values);
         hl::Reset();
         Launch();
         EXPECT_EQ(Recent(), c.colours);

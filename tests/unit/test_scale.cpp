@@ -19,21 +19,6 @@ protected:
         contextsBefore = toolkit::gdi::LiveScreenContexts();
         backend::SetWindowScale(2);
     }
-    void Store(const std::string& name, const std::string& value)
-    {
-        CRegistry reg;
-        std::string key = "Software\\Norvane\\Swatchly";
-        reg.OpenKey(HKEY_LOCAL_MACHINE, key, True);
-        reg.WriteValue(name, value);
-        reg.CloseKey();
-    }
-    std::string Stored(const std::string& name)
-    {
-        CRegistry reg;
-        std::string key = "Software\\Norvane\\Swatchly";
-        reg.OpenKey(HKEY_LOCAL_MACHINE, key, False);
-        return reg.ReadValue(name);
-    }
 };
 } // namespace
 
@@ -108,16 +93,15 @@ TEST_F(Scaled, TheZoomViewFillsItsLargerSquareWithTheSameScreenSquare)
 TEST_F(Scaled, PositionsAreStoredAtFifteenTwipsToADevicePixelWhateverTheScale)
 {
     // As a run at a scale of 1 left them: device pixel (200, 100).
-    Store("Left", "3000");
-    Store("Top", "1500");
+    StoreSettings({{"Left", "3000"}, {"Top", "1500"}});
     Launch();
     EXPECT_EQ(hl::ScreenOrigin(*form, *form).x, 200);
     EXPECT_EQ(hl::ScreenOrigin(*form, *form).y, 100);
     form->Left = 400 * TwipsPerPixel;
     form->Top = 300 * TwipsPerPixel;
     Click(form->Image1[1]);
-    EXPECT_EQ(Stored("Left"), "6000");
-    EXPECT_EQ(Stored("Top"), "4500");
+    EXPECT_EQ(StoredSetting("Left"), "6000");
+    EXPECT_EQ(StoredSetting("Top"), "4500");
 }
 
 TEST_F(Scaled, AScaleChangedWhileRunningKeepsTheWindowsPlaceAndRescalesItsControls)

@@ -11,23 +11,11 @@ namespace {
 class Settings : public Started {
 protected:
     void SetUp() override { hl::Reset(); }
-    void Store(const std::map<std::string, std::string>& values)
-    {
-        CRegistry reg;
-        std::string key = "Software\\Norvane\\Swatchly";
-        reg.OpenKey(HKEY_LOCAL_MACHINE, key, True);
-        for (const auto& [name, value] : values)
-            reg.WriteValue(name, value);
-        reg.CloseKey();
-    }
     std::map<std::string, std::string> Stored()
     {
-        CRegistry reg;
-        std::string key = "Software\\Norvane\\Swatchly";
-        reg.OpenKey(HKEY_LOCAL_MACHINE, key, False);
         std::map<std::string, std::string> out;
         for (const char* name : {"Top", "Left", "Dmode", "ZFact", "Zoom"})
-            out[name] = reg.ReadValue(name);
+            out[name] = StoredSetting(name);
         return out;
     }
     void Exit()
@@ -118,7 +106,7 @@ TEST_F(Settings, StoredTextsAndWhatEachRestores)
             else
                 v.erase(name);
             std::filesystem::remove(config.StoreFile());
-            Store(v);
+            StoreSettings(v);
             hl::Reset();
             Launch();
             EXPECT_EQ(form->Dmode, name != "Dmode" ? 0 : c.boolean == Default ? 0 : c.boolean);
@@ -152,7 +140,8 @@ TEST_F(Settings, OnlyTextIsReadAndTextWithoutItsNulIsReadWhole)
 
 TEST_F(Settings, ALongValueReadsAsMissing)
 {
-    Store({{"Left", "3000"}, {"Top", "1500"}, {"Dmode", std::string(1000, '1')}, {"Zoom", "0"}, {"ZFact", "5"}});
+    StoreSettings(
+        {{"Left", "3000"}, {"Top", "1500"}, {"Dmode", std::string(1000, '1')}, {"Zoom", "0"}, {"ZFact", "5"}});
     Launch();
     EXPECT_EQ(form->Dmode, 0);
     EXPECT_EQ(form->Zoom, 0);
@@ -161,7 +150,7 @@ TEST_F(Settings, ALongValueReadsAsMissing)
 
 TEST_F(Settings, PositionsPartlyOffTheScreenAreRestoredExactly)
 {
-    Store({{"Left", "-1035"}, {"Top", "-600"}, {"Dmode", "False"}, {"Zoom", "True"}, {"ZFact", "10"}});
+    StoreSettings({{"Left", "-1035"}, {"Top", "-600"}, {"Dmode", "False"}, {"Zoom", "True"}, {"ZFact", "10"}});
     Launch();
     EXPECT_EQ(form->Left.Get(), -1035);
     EXPECT_EQ(form->Top.Get(), -600);
@@ -264,11 +253,11 @@ TEST_F(Settings, APlaceThatShowsOnlyASliverComesWhollyOntoTheMonitorThatShowsMos
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(config.StoreFile());
-        Store({{"Left", std::to_string(c.left * 15)},
-               {"Top", std::to_string(c.top * 15)},
-               {"Dmode", "False"},
-               {"Zoom", c.compact ? "False" : "True"},
-               {"ZFact", "10"}});
+        StoreSettings({{"Left", std::to_string(c.left * 15)},
+                       {"Top", std::to_string(c.top * 15)},
+                       {"Dmode", "False"},
+                       {"Zoom", c.compact ? "False" : "True"},
+                       {"ZFact", "10"}});
         hl::Reset();
         Launch();
         EXPECT_EQ(form->Left.Get(), c.wantLeft * 15);
@@ -277,7 +266,7 @@ TEST_F(Settings, APlaceThatShowsOnlyASliverComesWhollyOntoTheMonitorThatShowsMos
 
     // Two monitors, the second smaller, on the right: a strip on it comes onto it, not the primary.
     std::filesystem::remove(config.StoreFile());
-    Store(
+    StoreSettings(
         {{"Left", std::to_string(1800 * 15)}, {"Top", "1500"}, {"Dmode", "False"}, {"Zoom", "True"}, {"ZFact", "10"}});
     hl::Reset(1824, 768);
     hl::Screen().monitors = {{0, 0, 1024, 768}, {1024, 0, 800, 600}};
