@@ -60,8 +60,16 @@ void Form1::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
             SetCursorPos(to.x, to.y);
         return;
     }
+    const POINT from = CursorPt;
     CursorPt = Nudged(CursorPt, dx, dy, pixels);
     Recalled = 0;
+    // A point that moved under the window itself cannot be read: what lies beneath is hidden, and the
+    // last values are another point's.
+    if (UnderOwnWindow() && (CursorPt.x != from.x || CursorPt.y != from.y)) {
+        Unread = true;
+        DoVal();
+        return;
+    }
     ZoomTime_Timer(); // read at once, as the next tick would
     KeepColor();
 }

@@ -183,6 +183,12 @@ TEST_F(Started, TheRefreshKeepsItsValuesWhileTheWindowCoversThePoint)
     EXPECT_EQ(form->Shape2.FillColor.Get(), Unique(300, 300));
     EXPECT_EQ(form->picEnlarge.Drawing().Pixels, view);
 
+    // Stepped with an arrow key to another point under the window, nothing can be read there.
+    hl::KeyDown(*form, vbKeyRight);
+    EXPECT_TRUE(form->Unread);
+    EXPECT_EQ(form->tR.Text.Get(), "--");
+    EXPECT_EQ(form->Picture2.BackColor.Get(), Unique(300, 300));
+
     // Just clear of the window, on either side, the point is read again.
     for (const POINT clear : {POINT{299, 300}, POINT{300 + form->PixelWidth(), 300 + form->PixelHeight() - 1}}) {
         form->CursorPt = clear;

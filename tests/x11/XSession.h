@@ -194,7 +194,9 @@ template <class App> bool DragWindowTo(const App& app, int x, int y)
     const Geometry g = app.WindowGeometry();
     MovePointer(g.x + at::Background.x, g.y + at::Background.y);
     ButtonDown();
-    MovePointer(x + at::Background.x + 7, y + at::Background.y + 7);
+    // A first step beside where it starts, then at once where it goes: on the way nothing comes near
+    // the point a test may keep under the window (the view's square round it would take in the window).
+    MovePointer(g.x + at::Background.x + 7, g.y + at::Background.y + 7);
     MovePointer(x + at::Background.x, y + at::Background.y);
     ButtonUp();
     return WindowAt(app, x, y);
