@@ -18,8 +18,6 @@ namespace {
 // 300 x 200 at 1040. Windows puts the primary's corner at 0, 0: its x is X's less 400.
 constexpr int Origin = 400;
 
-Rgb Unique(int x, int y) { return {x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)}; }
-
 // Where the window lies, on the X screen and in Windows' own coordinates.
 std::string Where(const WineProgram& app)
 {
@@ -46,12 +44,7 @@ protected:
 
 TEST_F(WineMonitors, APickAtTheLeftMonitorsEdgesReadsThereAndKeepsTheWindowOnIt)
 {
-    const int w = server.Width(), h = server.Height();
-    std::vector<Rgb> screen(w * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            screen[y * w + x] = Unique(x, y);
-    PaintRootImage(0, 0, w, h, screen);
+    const std::vector<Rgb> screen = PaintRootUnique();
     WineProgram app(prefix);
     // First run: the top-left corner at the centre of the primary monitor.
     ASSERT_TRUE(WindowAt(app, Origin + 320, 240)) << Where(app);

@@ -24,9 +24,6 @@ using namespace winetest;
 
 namespace {
 
-// Every pixel of the screen a colour of its own, so a read of the wrong one shows.
-Rgb Unique(int x, int y) { return {x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)}; }
-
 bool WidthIs(const WineProgram& app, int width)
 {
     return WaitFor([&] { return app.WindowGeometry().width == width; });
@@ -167,12 +164,8 @@ TEST_F(Wine, FirstStartIsCentredSkinnedOnTopOutOfTheTaskBarAndCopiesTheReadout)
 
 TEST_F(Wine, APickReadsThePixelUnderThePointerWhileTheWindowFollowsAndTheViewRefreshes)
 {
-    const int w = Server().Width(), h = Server().Height();
-    std::vector<Rgb> screen(w * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            screen[y * w + x] = Unique(x, y);
-    PaintRootImage(0, 0, w, h, screen);
+    const int w = Server().Width();
+    std::vector<Rgb> screen = PaintRootUnique();
     WineProgram app(prefix);
     const Geometry rest = app.WindowGeometry();
 
@@ -226,12 +219,7 @@ TEST_F(Wine, APickReadsThePixelUnderThePointerWhileTheWindowFollowsAndTheViewRef
 // there, the release ends the pick where the point is, and the pointer is left there.
 TEST_F(Wine, ArrowKeysDuringAPickNudgeThePointAndTheReleaseStillEndsIt)
 {
-    const int w = Server().Width(), h = Server().Height();
-    std::vector<Rgb> screen(w * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            screen[y * w + x] = Unique(x, y);
-    PaintRootImage(0, 0, w, h, screen);
+    const std::vector<Rgb> screen = PaintRootUnique();
     WineProgram app(prefix);
     const Geometry rest = app.WindowGeometry();
     const auto pointer = [] {
@@ -581,12 +569,7 @@ TEST_F(Wine, TheWindowsUnitTestsPass)
 
 TEST_F(Wine, EscapeDuringAPickEndsItAsIfItNeverHappened)
 {
-    const int w = Server().Width(), h = Server().Height();
-    std::vector<Rgb> screen(w * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            screen[y * w + x] = Unique(x, y);
-    PaintRootImage(0, 0, w, h, screen);
+    const std::vector<Rgb> screen = PaintRootUnique();
     WineProgram app(prefix);
     const Geometry rest = app.WindowGeometry();
     const Rgb before = Unique(300, 200), there = Unique(600, 150);
@@ -614,12 +597,7 @@ TEST_F(Wine, EscapeDuringAPickEndsItAsIfItNeverHappened)
 
 TEST_F(Wine, TheRefreshKeepsItsValuesWhileTheWindowIsDraggedOverThePoint)
 {
-    const int w = Server().Width(), h = Server().Height();
-    std::vector<Rgb> screen(w * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            screen[y * w + x] = Unique(x, y);
-    PaintRootImage(0, 0, w, h, screen);
+    const std::vector<Rgb> screen = PaintRootUnique();
     WineProgram app(prefix);
     const Geometry rest = app.WindowGeometry();
     const int x = 300, y = 200;

@@ -251,6 +251,19 @@ void MovePointer(int x, int y) { Sh("xdotool mousemove " + std::to_string(x) + "
 void ButtonDown(int button) { Sh("xdotool mousedown " + std::to_string(button)); }
 void ButtonUp(int button) { Sh("xdotool mouseup " + std::to_string(button)); }
 
+Rgb Unique(int x, int y) { return {x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)}; }
+
+std::vector<Rgb> PaintRootUnique()
+{
+    const int w = Server().Width(), h = Server().Height();
+    std::vector<Rgb> screen(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            screen[static_cast<std::size_t>(y) * w + x] = Unique(x, y);
+    PaintRootImage(0, 0, w, h, screen);
+    return screen;
+}
+
 std::string Clipboard() { return Sh("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
 
 void MarkCross(std::vector<Rgb>& view)

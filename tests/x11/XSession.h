@@ -77,6 +77,11 @@ void PaintRoot(int x, int y, int w, int h, Rgb colour);
 void FillRoot(Rgb colour);
 // Paints a picture of w * h pixels, row by row, onto the root at (x, y) and waits until it shows.
 void PaintRootImage(int x, int y, int w, int h, const std::vector<Rgb>& pixels);
+// Every pixel a colour that names its place (x and y in the low bytes, their high bits in blue), so a
+// read of the wrong pixel shows, and where it came from.
+Rgb Unique(int x, int y);
+// Paints the whole root so; returns the picture painted, row by row.
+std::vector<Rgb> PaintRootUnique();
 std::string Clipboard();
 // The pointer image the server shows right now, as any client can ask for it (XFixes).
 struct CursorImage {

@@ -20,21 +20,7 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
-// Every pixel a colour that names its place: x and y in the low bytes, their high bits in blue.
-Rgb Named(int x, int y) { return {x & 0xFF, y & 0xFF, 0x40 | ((x >> 8) << 2) | (y >> 8)}; }
-
-void PaintNamed()
-{
-    const int w = Server().Width(), h = Server().Height();
-    std::vector<Rgb> pixels;
-    pixels.reserve(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            pixels.push_back(Named(x, y));
-    PaintRootImage(0, 0, w, h, pixels);
-}
-
-std::string Copied(Point p) { return Decimal(Named(p.x, p.y)); }
+std::string Copied(Point p) { return Decimal(Unique(p.x, p.y)); }
 
 // The place a copied value names, to say where a wrong read came from.
 std::string Names(const std::string& text)
@@ -138,7 +124,7 @@ void Key(const char* keys) { Sh(std::string("xdotool key ") + keys); }
 
 TEST(Nudge, AfterAPickEachArrowKeyMovesThePointAndTheCopyReadsThePixelThere)
 {
-    PaintNamed();
+    PaintRootUnique();
     Program app;
     const Geometry rest = app.WindowGeometry();
     struct Step {
@@ -177,7 +163,7 @@ TEST(Nudge, AfterAPickEachArrowKeyMovesThePointAndTheCopyReadsThePixelThere)
 
 TEST(Nudge, DuringAHeldPickTheKeysMoveThePointerAndTheWindowFollowsWhereverTheFocusIs)
 {
-    PaintNamed();
+    PaintRootUnique();
     Program app;
     const Geometry rest = app.WindowGeometry();
     OtherWindow other(700, 50, 200, 150);
@@ -195,7 +181,7 @@ TEST(Nudge, DuringAHeldPickTheKeysMoveThePointerAndTheWindowFollowsWhereverTheFo
         EXPECT_TRUE(WaitFor([&] { return Pointer() == s.to; }))
             << s.keys << ": pointer at " << Pointer().x << "," << Pointer().y;
         EXPECT_TRUE(WindowAt(app, s.to.x + 20, s.to.y + 20)) << s.keys;
-        const Rgb want = Named(s.to.x, s.to.y);
+        const Rgb want = Unique(s.to.x, s.to.y);
         EXPECT_TRUE(WaitFor([&] { return PixelAt(s.to.x + 20 + at::Preview.x, s.to.y + 20 + at::Preview.y) == want; }))
             << s.keys << ": the preview shows the pixel under the pointer";
     }
@@ -213,7 +199,7 @@ TEST(Nudge, DuringAHeldPickTheKeysMoveThePointerAndTheWindowFollowsWhereverTheFo
 TEST(Nudge, AValueFieldWithTheCaretKeepsTheArrowsUntilAPressOnTheSwatch)
 {
     constexpr at::Pt GreenField{35, 60};
-    PaintNamed();
+    PaintRootUnique();
     Program app;
     const Geometry rest = app.WindowGeometry();
     ASSERT_TRUE(HoldPickAt(app, {400, 300}));
