@@ -97,15 +97,7 @@ TEST_F(WineUnread, APointThatNoMonitorShowsKeepsTheLastValuesShowsTheMarkAndCopi
     EXPECT_EQ(PixelAt(now.x + at::CurrentSwatch.x, now.y + at::CurrentSwatch.y), colour);
     EXPECT_EQ(ReadScreen(now.x + ViewLeft, now.y + ViewTop, ViewSide, ViewSide), view);
 
-    Sh("printf kept | xclip -selection clipboard -i >/dev/null 2>&1");
-    ASSERT_EQ(Clipboard(), "kept");
-    app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
-    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
-    app.ClickAt(at::Background.x, at::Background.y);
-    app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
-    usleep(500 * 1000);
-    EXPECT_EQ(Clipboard(), "kept");
-    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    EXPECT_EQ(ClipboardAfterEveryCopy(app, 500), "kept");
 
     // The resolution back: read again.
     DisplayMode("1024 768");

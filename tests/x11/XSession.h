@@ -7,11 +7,13 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct xcb_connection_t;
@@ -225,6 +227,25 @@ template <class App> std::string CopyUntil(const App& app, const std::string& wa
         },
         milliseconds);
     return got;
+}
+
+// Puts another client's text ("kept") on the clipboard, then asks the program for a copy in every way
+// it copies (the copy glyph in decimal and in hexadecimal mode, a click on the background in
+// hexadecimal mode), waits for any copy to land and goes back to decimal. Returns what the clipboard
+// holds then: "kept" when nothing was copied, empty when the other text could not be put there.
+template <class App> std::string ClipboardAfterEveryCopy(const App& app, int settleMilliseconds)
+{
+    Sh("printf kept | xclip -selection clipboard -i >/dev/null 2>&1");
+    if (Clipboard() != "kept")
+        return {};
+    app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    app.ClickAt(at::Background.x, at::Background.y);
+    app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMilliseconds));
+    const std::string held = Clipboard();
+    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    return held;
 }
 
 } // namespace xtest

@@ -410,15 +410,7 @@ TEST(PickUnread, APointTheShrunkScreenNoLongerHoldsKeepsItsValuesShowsTheMarkAnd
 
     // Nothing is copied: another client's text stays on the clipboard, by the glyph and by a click
     // on the background in hexadecimal mode.
-    Sh("printf kept | xclip -selection clipboard -i >/dev/null 2>&1");
-    ASSERT_EQ(Clipboard(), "kept");
-    app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
-    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
-    app.ClickAt(at::Background.x, at::Background.y);
-    app.ClickAt(at::CopyGlyph.x, at::CopyGlyph.y);
-    usleep(300 * 1000);
-    EXPECT_EQ(Clipboard(), "kept");
-    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    EXPECT_EQ(ClipboardAfterEveryCopy(app, 300), "kept");
 
     // The monitor back on: the point is read again at the next tick.
     Sh("xrandr -s 1024x768 2>/dev/null");
