@@ -1,6 +1,9 @@
 // A captured frame read in X pixels: under XWayland they are logical, the frame is the output's device
 // pixels, and each X pixel must read the one device pixel at its top-left corner.
+#include "toolkit/qt/screen/KWin.h"
 #include "toolkit/qt/screen/Portal.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,43 @@ TEST(ScreenFrame, NothingOutsideTheFrameIsRead)
     EXPECT_FALSE(ReadFrame(frame, 100, 19, 1, 2, c)); // partly below it
     EXPECT_FALSE(ReadFrame(ScreenFrame{}, 0, 0, 1, 1, c));
     EXPECT_TRUE(ReadFrame(frame, 138, 18, 2, 2, c));
+}
+
+// KWin's answer is outside input: a picture it does not describe, or one of another area, is no frame.
+TEST(KWinFrame, OnlyAPictureAsTheAnswerDescribesItBecomesAFrame)
+{
+    using toolkit::qt::KWinFrame;
+    // An area of 2 x 1 X pixels at scale 2: 4 x 2 device pixels, 32-bit, rows 16 bytes apart.
+    QByteArray argb(4 * 4 * 2, '\0');
+    auto* p = reinterpret_cast<std::uint32_t*>(argb.data());
+    for (int i = 0; i < 8; ++i)
+        p[i] = 0xFF000000u | static_cast<std::uint32_t>(0x102030 * (i + 1));
+    const int argb32 = QImage::Format_ARGB32;
+    ScreenFrame frame;
+    ASSERT_TRUE(KWinFrame(50, 60, 2, 1, 4, 2, 16, argb32, argb, frame));
+    COLORREF two[2] = {};
+    ASSERT_TRUE(ReadFrame(frame, 50, 60, 2, 1, two));
+    EXPECT_EQ(two[0], RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(two[1], RGB(0x30, 0x60, 0x90)) << "the device pixel under the second X pixel's corner";
+
+    struct Case {
+        const char* what;
+        int width, height, stride, format;
+        QByteArray bytes;
+    } cases[] = {
+        {"64-bit pixels in rows of 32-bit ones (its image would be null)", 4, 2, 16, QImage::Format_RGBA64, argb},
+        {"a stride shorter than a row", 4, 2, 12, argb32, argb},
+        {"fewer bytes than the rows", 4, 2, 16, argb32, argb.left(20)},
+        {"a width whose row overflows an int", 1 << 30, 1, 16, argb32, argb},
+        {"far more pixels than the area at any scale", 4000, 2, 16000, argb32, QByteArray(32000, '\0')},
+        {"no format", 4, 2, 16, QImage::Format_Invalid, argb},
+        {"a format Qt does not have", 4, 2, 16, 9999, argb},
+        {"no picture", 0, 0, 16, argb32, argb},
+    };
+    for (const Case& c : cases) {
+        ScreenFrame f;
+        EXPECT_FALSE(KWinFrame(50, 60, 2, 1, c.width, c.height, c.stride, c.format, c.bytes, f)) << c.what;
+    }
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "toolkit/qt/screen/KWin.h"
 
-#include "toolkit/qt/screen/Portal.h"
-
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -12,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -26,6 +25,8 @@ constexpr const char* kInterface = "org.kde.KWin.ScreenShot2";
 constexpr int kCallTimeoutMs = 2000;
 // The largest area read is the zoom view's square, at most a few hundred device pixels a side.
 constexpr std::size_t kLargestArea = std::size_t{64} << 20;
+// Device pixels to an X pixel, a side, at the most: the largest scale a desktop offers.
+constexpr int kLargestScale = 16;
 
 // Reads the pipe KWin writes the picture into, to its end, for at most the call's time.
 bool ReadPipe(int fd, std::size_t want, QByteArray& bytes)
@@ -120,32 +121,18 @@ public:
         const int stride = results.value(QStringLiteral("stride")).toInt();
         const int format = results.value(QStringLiteral("format")).toInt();
         QByteArray bytes;
-        const bool complete = width > 0 && height > 0 && stride >= width * 4 && format > QImage::Format_Invalid &&
-                              format < QImage::NImageFormats &&
+        ScreenFrame frame;
+        // The pipe is read only for an answer that names a picture at all, and no more than it says.
+        const bool complete = width > 0 && height > 0 && stride > 0 &&
                               results.value(QStringLiteral("type")).toString() == QStringLiteral("raw") &&
-                              ReadPipe(fds[0], static_cast<std::size_t>(stride) * height, bytes);
+                              std::int64_t{stride} * height <= std::int64_t{kLargestArea} &&
+                              ReadPipe(fds[0], static_cast<std::size_t>(stride) * height, bytes) &&
+                              KWinFrame(x, y, w, h, width, height, stride, format, bytes, frame);
         ::close(fds[0]);
         if (!complete) {
             why_ = "KWin's picture did not arrive whole";
             return false;
         }
-        const QImage image = QImage(reinterpret_cast<const uchar*>(bytes.constData()), width, height, stride,
-                                    static_cast<QImage::Format>(format))
-                                 .convertToFormat(QImage::Format_RGB32);
-        ScreenFrame frame;
-        frame.width = width;
-        frame.height = height;
-        frame.pixels.resize(static_cast<std::size_t>(width) * height);
-        for (int row = 0; row < height; ++row) {
-            const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
-            for (int col = 0; col < width; ++col)
-                frame.pixels[static_cast<std::size_t>(row) * width + col] = line[col] & 0xFFFFFFu;
-        }
-        // KWin's area is in its logical pixels, as XWayland's are; the picture in the output's own.
-        frame.left = x;
-        frame.top = y;
-        frame.logicalWidth = w;
-        frame.logicalHeight = h;
         if (ReadFrame(frame, x, y, w, h, out))
             return true;
         why_ = "KWin's picture does not cover the area";
@@ -166,6 +153,37 @@ private:
 };
 
 } // namespace
+
+bool KWinFrame(int x, int y, int w, int h, int width, int height, int stride, int format, const QByteArray& bytes,
+               ScreenFrame& frame)
+{
+    // Native resolution: the output's device pixels, at most as many a side as the largest whole scale.
+    if (w <= 0 || h <= 0 || width <= 0 || height <= 0 || width > kLargestScale * std::int64_t{w} ||
+        height > kLargestScale * std::int64_t{h} || std::int64_t{stride} < std::int64_t{width} * 4 ||
+        std::int64_t{stride} * height > bytes.size() || format <= QImage::Format_Invalid ||
+        format >= QImage::NImageFormats)
+        return false;
+    // Null where a row of the format needs more than the stride holds (a deeper format than 32 bits).
+    const QImage image = QImage(reinterpret_cast<const uchar*>(bytes.constData()), width, height, stride,
+                                static_cast<QImage::Format>(format))
+                             .convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || image.width() != width || image.height() != height)
+        return false;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int row = 0; row < height; ++row) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
+        for (int col = 0; col < width; ++col)
+            frame.pixels[static_cast<std::size_t>(row) * width + col] = line[col] & 0xFFFFFFu;
+    }
+    // KWin's area is in its logical pixels, as XWayland's are; the picture in the output's own.
+    frame.left = x;
+    frame.top = y;
+    frame.logicalWidth = w;
+    frame.logicalHeight = h;
+    return true;
+}
 
 std::unique_ptr<PixelSource> MakeKWinSource(int xWidth, int xHeight)
 {

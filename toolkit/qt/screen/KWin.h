@@ -3,7 +3,9 @@
 // takes over.
 #pragma once
 
-#include "toolkit/qt/screen/PixelSource.h"
+#include "toolkit/qt/screen/Portal.h"
+
+#include <QByteArray>
 
 #include <memory>
 
@@ -11,5 +13,11 @@ namespace toolkit::qt {
 
 // Nothing when the session's compositor is not KWin, or its ScreenShot2 is too old to capture an area.
 std::unique_ptr<PixelSource> MakeKWinSource(int xWidth, int xHeight);
+
+// The picture KWin wrote for an area of w x h X pixels at (x, y), as its answer describes it (width,
+// height, stride in bytes, a QImage format number), into a frame. False when the answer does not
+// describe the bytes that came, or a picture of that area (the answer is outside input).
+bool KWinFrame(int x, int y, int w, int h, int width, int height, int stride, int format, const QByteArray& bytes,
+               ScreenFrame& frame);
 
 } // namespace toolkit::qt
