@@ -430,6 +430,7 @@ bool Screencopy::Buffer(std::uint32_t width, std::uint32_t height, std::uint32_t
         bufferData_ = nullptr;
         if (bufferFd_ < 0)
             bufferFd_ = memfd_create("swatchly-frame", MFD_CLOEXEC);
+        bufferSize_ = 0; // nothing is mapped until the new size is
         if (bufferFd_ < 0 || ftruncate(bufferFd_, static_cast<off_t>(size)) != 0)
             return false;
         void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, bufferFd_, 0);
@@ -476,6 +477,13 @@ void Screencopy::Copy(Request& r)
     r.copied = true;
     if (!r.offered || !KnownFormat(r.format)) {
         why_ = "the Wayland compositor offers no frame format Swatchly reads";
+        r.state = Request::State::Failed;
+        return;
+    }
+    // The offer is the compositor's word: rows that hold their pixels, of a size a region can have.
+    if (r.width == 0 || r.height == 0 || r.width > 1u << 16 || r.height > 1u << 16 ||
+        std::uint64_t{r.stride} < std::uint64_t{r.width} * 4 || std::uint64_t{r.stride} * r.height > 1u << 30) {
+        why_ = "the Wayland compositor offered a frame buffer that cannot hold its pixels";
         r.state = Request::State::Failed;
         return;
     }
