@@ -65,6 +65,11 @@ struct PortalCast::Impl {
     QObject* home = nullptr; // lives on the bus thread; calls are posted to it
 
     int streamLeft = 0, streamTop = 0, streamWidth = 0, streamHeight = 0;
+    // The stream is made on the bus thread and paused and ended from the window's: its four handles
+    // and stopped change under streamMutex only (which is taken before PipeWire's loop lock, never
+    // after it). PipeWire's own callbacks read them under its loop lock.
+    std::mutex streamMutex;
+    bool stopped = false; // the cast ended: no stream is made any more
     pw_thread_loop* loop = nullptr;
     pw_context* context = nullptr;
     pw_core* core = nullptr;
@@ -216,6 +221,9 @@ void PortalCast::Impl::OpenStream(unsigned node)
         Fail(QStringLiteral("no PipeWire connection for the screen cast: %1").arg(ErrorText(reply)));
         return;
     }
+    std::unique_lock streamLock(streamMutex);
+    if (stopped)
+        return;
     const int fd = ::dup(qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().first()).fileDescriptor());
     if (fd < 0) {
         Fail(QStringLiteral("no PipeWire connection for the screen cast"));
@@ -234,7 +242,7 @@ void PortalCast::Impl::OpenStream(unsigned node)
         return;
     }
     pw_thread_loop_lock(loop);
-    core = pw_context_connect_fd(context, fd, nullptr, 0); // owns fd from here
+    core = pw_context_connect_fd(context, fd, nullptr, 0); // owns fd from here, and closes it on failure
     if (!core) {
         pw_thread_loop_unlock(loop);
         Fail(QStringLiteral("PipeWire refused the screen cast's connection"));
@@ -275,6 +283,9 @@ void PortalCast::Impl::OpenStream(unsigned node)
 
 void PortalCast::Impl::StopStream()
 {
+    // Waits for a stream being made on the bus thread, so none is left running after this.
+    std::lock_guard streamLock(streamMutex);
+    stopped = true;
     if (loop)
         pw_thread_loop_stop(loop);
     if (stream)
@@ -432,11 +443,14 @@ bool PortalCast::Read(int x, int y, int w, int h, COLORREF* out) const
 void PortalCast::Pause(bool pause)
 {
     Impl& impl = *impl_;
-    if (!impl.loop || !impl.stream)
-        return;
-    pw_thread_loop_lock(impl.loop);
-    pw_stream_set_active(impl.stream, !pause);
-    pw_thread_loop_unlock(impl.loop);
+    {
+        std::lock_guard streamLock(impl.streamMutex);
+        if (!impl.loop || !impl.stream)
+            return;
+        pw_thread_loop_lock(impl.loop);
+        pw_stream_set_active(impl.stream, !pause);
+        pw_thread_loop_unlock(impl.loop);
+    }
     if (!pause) {
         std::lock_guard lock(impl.mutex);
         impl.haveFrame = false;
