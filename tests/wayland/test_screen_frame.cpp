@@ -1,7 +1,7 @@
 // A captured frame read in X pixels: under XWayland they are logical, the frame is the output's device
 // pixels, and each X pixel must read the one device pixel at its top-left corner.
 #include "toolkit/qt/screen/KWin.h"
-#include "toolkit/qt/screen/Portal.h"
+#include "toolkit/qt/screen/ScreenFrame.h"
 
 #include <QImage>
 

@@ -1,5 +1,7 @@
 #include "toolkit/qt/screen/KWin.h"
 
+#include "toolkit/qt/screen/Portal.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>

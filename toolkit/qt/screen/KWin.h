@@ -3,7 +3,8 @@
 // takes over.
 #pragma once
 
-#include "toolkit/qt/screen/Portal.h"
+#include "toolkit/qt/screen/PixelSource.h"
+#include "toolkit/qt/screen/ScreenFrame.h"
 
 #include <QByteArray>
 

@@ -5,24 +5,9 @@
 
 #include "toolkit/qt/screen/PixelSource.h"
 
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace toolkit::qt {
-
-// A picture of (part of) the screen as the compositor holds it, in device pixels, and where it lies on
-// the X screen, in X pixels (logical under XWayland: at scale 2 the picture is twice their size).
-struct ScreenFrame {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels; // 0x00RRGGBB, row by row
-    int left = 0, top = 0;             // X pixels
-    int logicalWidth = 0, logicalHeight = 0;
-};
-
-// Reads a rectangle of X pixels from the frame: each X pixel is the device pixel at its top-left
-// corner. False when any of it lies outside the frame.
-bool ReadFrame(const ScreenFrame& frame, int x, int y, int w, int h, COLORREF* out);
 
 // Nothing when the session has no portal that can take a screenshot.
 std::unique_ptr<PixelSource> MakePortalSource(int xWidth, int xHeight);

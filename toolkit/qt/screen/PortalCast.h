@@ -3,7 +3,7 @@
 // nothing. The session's restore token is kept with the settings, so the desktop asks only once.
 #pragma once
 
-#include "toolkit/qt/screen/Portal.h"
+#include "toolkit/qt/screen/ScreenFrame.h"
 
 #include <functional>
 #include <memory>
