@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,39 @@ namespace bench {
 
 constexpr POINT PointA{PointAX, PointY}, PointB{PointBX, PointY};
 constexpr COLORREF ColourA = RGB(ColourAR, ColourAG, ColourAB), ColourB = RGB(ColourBR, ColourBG, ColourBB);
+
+// The memory a read of the square goes into: a 32-bit top-down bitmap, Side pixels a side, selected
+// into a memory context of its own; bits points at its pixels.
+struct SquareMemory {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    std::uint32_t* bits = nullptr;
+};
+inline SquareMemory MakeSquareMemory()
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = Side;
+    bi.bmiHeader.biHeight = -Side;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    SquareMemory m;
+    void* bits = nullptr;
+    m.bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    m.dc = CreateCompatibleDC(nullptr);
+    m.old = SelectObject(m.dc, m.bitmap);
+    m.bits = static_cast<std::uint32_t*>(bits);
+    return m;
+}
+inline void FreeSquareMemory(SquareMemory& m)
+{
+    SelectObject(m.dc, m.old);
+    DeleteDC(m.dc);
+    DeleteObject(m.bitmap);
+    m = SquareMemory{};
+}
 
 inline double Micros(std::chrono::steady_clock::time_point from)
 {

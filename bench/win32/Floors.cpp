@@ -38,17 +38,8 @@ long long ServerCpuNanos() { return TheClocks().server.Nanos(); }
 
 double SquareReadMicros(int x, int y, int rounds)
 {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = Side;
-    bi.bmiHeader.biHeight = -Side;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC square = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(square, bitmap);
+    SquareMemory memory = MakeSquareMemory();
+    const HDC square = memory.dc;
     HDC screen = GetDC(nullptr);
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
@@ -58,9 +49,7 @@ double SquareReadMicros(int x, int y, int rounds)
         times.push_back(Micros(start));
     }
     ReleaseDC(nullptr, screen);
-    SelectObject(square, old);
-    DeleteDC(square);
-    DeleteObject(bitmap);
+    FreeSquareMemory(memory);
     return Median(times);
 }
 

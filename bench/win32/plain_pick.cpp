@@ -119,18 +119,9 @@ int main(int argc, char** argv)
     client.pen = CreatePen(PS_SOLID, 1, RGB(255, 168, 88));
     SelectObject(client.viewDc, client.pen);
     SetROP2(client.viewDc, R2_MERGEPENNOT);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = bench::Side;
-    bi.bmiHeader.biHeight = -bench::Side;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    client.square = CreateCompatibleDC(nullptr);
-    SelectObject(client.square, bitmap);
-    client.bits = static_cast<std::uint32_t*>(bits);
+    const bench::SquareMemory square = bench::MakeSquareMemory();
+    client.square = square.dc;
+    client.bits = square.bits;
     const bench::Clocks clocks;
     client.screen = GetDC(nullptr); // held for the pick
     for (int round = 0; round < rounds; ++round) {

@@ -13,17 +13,7 @@
 int main(int argc, char** argv)
 {
     const int x = argc > 2 ? std::atoi(argv[1]) : 300, y = argc > 2 ? std::atoi(argv[2]) : 300;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = bench::Side;
-    bi.bmiHeader.biHeight = -bench::Side;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC square = CreateCompatibleDC(nullptr);
-    SelectObject(square, bitmap);
+    const HDC square = bench::MakeSquareMemory().dc;
 
     const bench::Clocks clocks;
     std::vector<double> reads, readCpu;
