@@ -18,15 +18,6 @@ namespace toolkit::qt {
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
-}
-
 // Adds to what this connection already hears from a window: another client's window, or the root.
 void Hear(xcb_connection_t* c, xcb_window_t window, std::uint32_t events)
 {

@@ -2,6 +2,11 @@
 
 #include <QGuiApplication>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace toolkit::qt {
 
 xcb_connection_t* QtConnection()
@@ -18,6 +23,15 @@ xcb_connection_t* QtConnection()
             QObject::connect(qGuiApp, &QObject::destroyed, [] { askedOf = nullptr; });
     }
     return connection;
+}
+
+std::uint32_t Atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
 }
 
 } // namespace toolkit::qt

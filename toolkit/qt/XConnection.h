@@ -2,11 +2,16 @@
 // write to directly.
 #pragma once
 
+#include <cstdint>
+
 struct xcb_connection_t;
 
 namespace toolkit::qt {
 
 // Qt's own connection to the X server; null when Qt does not run on X.
 xcb_connection_t* QtConnection();
+
+// An atom of the server, by name, on any connection: XCB_ATOM_NONE (0) when it cannot be had.
+std::uint32_t Atom(xcb_connection_t* connection, const char* name);
 
 } // namespace toolkit::qt

@@ -1,5 +1,6 @@
 #include "toolkit/qt/XScreen.h"
 
+#include "toolkit/qt/XConnection.h"
 #include "toolkit/qt/screen/XSource.h"
 
 #include <QGuiApplication>
@@ -12,17 +13,6 @@
 #include <cstring>
 
 namespace toolkit::qt {
-
-namespace {
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
-}
-} // namespace
 
 XScreen::XScreen()
 {
