@@ -118,6 +118,22 @@ std::map<int, std::vector<std::uint32_t>> IconImages()
 class Wine : public ::testing::Test {
 protected:
     Wine() { FillRoot({0, 0, 0}); }
+    // Starts on the stored values: centred and decimal, as the defaults are, with the zoom window and
+    // factor as given; the exit then stores every setting again as text.
+    void StartsWithAndStores(bool zoom, const std::string& zfact)
+    {
+        WineProgram app(prefix);
+        EXPECT_TRUE(WindowAt(app, Server().Width() / 2, Server().Height() / 2)) << Where(app);
+        EXPECT_TRUE(WidthIs(app, zoom ? 140 : 70)) << (zoom ? "the zoom window shown" : "the zoom window hidden");
+        EXPECT_EQ(CopyUntil(app, "0 0 0"), "0 0 0") << "decimal, the default";
+        app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
+        EXPECT_EQ(app.WaitExit(), 0) << app.Output();
+        EXPECT_EQ(prefix.Setting("Top"), "REG_SZ " + std::to_string(Server().Height() / 2 * 15));
+        EXPECT_EQ(prefix.Setting("Left"), "REG_SZ " + std::to_string(Server().Width() / 2 * 15));
+        EXPECT_EQ(prefix.Setting("Dmode"), "REG_SZ False");
+        EXPECT_EQ(prefix.Setting("Zoom"), zoom ? "REG_SZ True" : "REG_SZ False");
+        EXPECT_EQ(prefix.Setting("ZFact"), "REG_SZ " + zfact);
+    }
     WindowManager windowManager;
     WinePrefix prefix;
 };
@@ -347,17 +363,7 @@ TEST_F(Wine, HostileStoredValuesEachTakeTheirOwnDefault)
     prefix.SetSetting("Dmode", "REG_SZ", "");                   // empty
     prefix.SetSetting("Zoom", "REG_DWORD", "0");                // a number again
     prefix.SetSetting("ZFact", "REG_SZ", "15");                 // the one good value
-    WineProgram app(prefix);
-    EXPECT_TRUE(WindowAt(app, Server().Width() / 2, Server().Height() / 2)) << Where(app);
-    EXPECT_TRUE(WidthIs(app, 140)) << "the zoom window's default: shown";
-    EXPECT_EQ(CopyUntil(app, "0 0 0"), "0 0 0") << "decimal, the default";
-    app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
-    EXPECT_EQ(app.WaitExit(), 0) << app.Output();
-    EXPECT_EQ(prefix.Setting("Top"), "REG_SZ " + std::to_string(Server().Height() / 2 * 15));
-    EXPECT_EQ(prefix.Setting("Left"), "REG_SZ " + std::to_string(Server().Width() / 2 * 15));
-    EXPECT_EQ(prefix.Setting("Dmode"), "REG_SZ False");
-    EXPECT_EQ(prefix.Setting("Zoom"), "REG_SZ True");
-    EXPECT_EQ(prefix.Setting("ZFact"), "REG_SZ 15");
+    StartsWithAndStores(true, "15");                            // the zoom window's default: shown
 }
 
 TEST_F(Wine, StoredValuesAreReadByTheirType)
@@ -369,17 +375,7 @@ TEST_F(Wine, StoredValuesAreReadByTheirType)
     prefix.SetRawSetting("\"ZFact\"=hex(1):37,00");
     prefix.SetRawSetting("\"Zoom\"=hex(1):46,00,61,00,6c,00,73,00,65,00");
     ASSERT_EQ(prefix.Setting("Zoom"), "REG_SZ False");
-    WineProgram app(prefix);
-    EXPECT_TRUE(WindowAt(app, Server().Width() / 2, Server().Height() / 2)) << Where(app);
-    EXPECT_TRUE(WidthIs(app, 70)) << "Zoom False, read to its last character";
-    EXPECT_EQ(CopyUntil(app, "0 0 0"), "0 0 0") << "decimal, the default";
-    app.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
-    EXPECT_EQ(app.WaitExit(), 0) << app.Output();
-    EXPECT_EQ(prefix.Setting("Top"), "REG_SZ " + std::to_string(Server().Height() / 2 * 15));
-    EXPECT_EQ(prefix.Setting("Left"), "REG_SZ " + std::to_string(Server().Width() / 2 * 15));
-    EXPECT_EQ(prefix.Setting("Dmode"), "REG_SZ False");
-    EXPECT_EQ(prefix.Setting("Zoom"), "REG_SZ False");
-    EXPECT_EQ(prefix.Setting("ZFact"), "REG_SZ 7");
+    StartsWithAndStores(false, "7"); // Zoom False and ZFact 7, each read to its last character
 }
 
 TEST_F(Wine, TheExitGlyphEndsWithStatusZeroAndTheSettingsReachTheRegistryFiles)
