@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "settings/CRegistry.h"
+#include "SwatchlyIdentity.h"
 
 #include <initializer_list>
 
@@ -47,7 +48,7 @@ void Decoration(toolkit::Line& l, float x, float y1, float y2)
 
 Form1::Form1() : Form("Form1")
 {
-    Caption = "Swatchly";
+    Caption = SWATCHLY_NAME;
     Icon = LoadResPicture("icon");
     BackColor = Grey;
     Place(*this, 0, 0, 2100, 1200);
@@ -79,7 +80,7 @@ Form1::Form1() : Form("Form1")
     picEnlarge.FillColor = RGB(255, 168, 88);
     picEnlarge.DrawMode = R2_MERGEPENNOT;
     picEnlarge.BackColor = RGB(0, 0, 0);
-    picEnlarge.ToolTipText = "About Swatchly...";
+    picEnlarge.ToolTipText = "About " SWATCHLY_NAME "...";
     picEnlarge.MousePointer = vbCustom;
 
     Place(Picture2, 75, 225, 900, 225);
@@ -91,7 +92,7 @@ Form1::Form1() : Form("Form1")
 
     Hotspot(Image1[0], 45, 1020, 135, 135);
     Hotspot(Copy, 210, 1005, 150, 150, "Copy To Clipboard");
-    Hotspot(Image1[1], 705, 1020, 135, 135, "Exit Swatchly");
+    Hotspot(Image1[1], 705, 1020, 135, 135, "Exit " SWATCHLY_NAME);
     Hotspot(Image1[2], 870, 1020, 135, 135);
     Hotspot(ZoomBut[0], 1170, 1035, 165, 120, "Zoom Out");
     Hotspot(ZoomBut[1], 1815, 1035, 195, 135, "Zoom In");

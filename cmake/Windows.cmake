@@ -10,7 +10,7 @@ foreach(part MINOR PATCH)
     set(SWATCHLY_VERSION_${part} ${PROJECT_VERSION_${part}})
   endif()
 endforeach()
-configure_file(${CMAKE_SOURCE_DIR}/cmake/SwatchlyVersion.h.in ${CMAKE_BINARY_DIR}/generated/SwatchlyVersion.h @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/SwatchlyVersion.h.in ${GENERATED_INCLUDE_DIR}/SwatchlyVersion.h @ONLY)
 
 file(GLOB TOOLKIT_WIN32_SOURCES CONFIGURE_DEPENDS toolkit/win32/*.cpp toolkit/win32/*.h)
 add_library(toolkit_win32 STATIC ${TOOLKIT_WIN32_SOURCES})
@@ -21,14 +21,13 @@ target_link_libraries(toolkit_win32 PUBLIC toolkit_core user32 gdi32 advapi32 co
 
 set(SWATCHLY_RESOURCE_FILES
   resources/swatchly.ico resources/hand.cur resources/skin_expanded.bmp resources/skin_compact.bmp
-  resources/about.bmp resources/swatchly.manifest toolkit/win32/ResourceIds.h)
+  resources/about.bmp resources/swatchly.manifest resources/Pictures.h)
 list(TRANSFORM SWATCHLY_RESOURCE_FILES PREPEND ${CMAKE_SOURCE_DIR}/)
-# The resource script reads the backend's resource numbers; the program's main.cpp beside it may not.
-set_source_files_properties(resources/swatchly.rc PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}
-  OBJECT_DEPENDS "${SWATCHLY_RESOURCE_FILES};${CMAKE_BINARY_DIR}/generated/SwatchlyVersion.h")
+set_source_files_properties(resources/swatchly.rc PROPERTIES
+  OBJECT_DEPENDS "${SWATCHLY_RESOURCE_FILES};${GENERATED_INCLUDE_DIR}/SwatchlyVersion.h;${GENERATED_INCLUDE_DIR}/SwatchlyIdentity.h")
 
 add_executable(swatchly WIN32 app/main.cpp resources/swatchly.rc)
-target_include_directories(swatchly PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/resources)
+target_include_directories(swatchly PRIVATE ${GENERATED_INCLUDE_DIR} ${CMAKE_SOURCE_DIR}/resources)
 target_link_libraries(swatchly PRIVATE swatchly_program toolkit_win32)
 # What is shipped carries no debug information.
 target_link_options(swatchly PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)

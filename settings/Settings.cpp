@@ -3,6 +3,7 @@
 #include "settings/Conversions.h"
 
 #include "toolkit/Error.h"
+#include "SwatchlyIdentity.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +12,7 @@
 using namespace toolkit;
 
 namespace {
-const char* const SettingsKey = "\\Software\\Norvane\\Swatchly";
+const char* const SettingsKey = "\\" SWATCHLY_SETTINGS_KEY;
 // What a first start uses, and what takes the place of a setting that is missing or cannot be read;
 // the window's place defaults to the centre of the primary screen.
 constexpr Boolean DefaultDmode = False;
@@ -42,7 +43,7 @@ void Form1::LoadSettings()
         Reg->OpenKey(HKEY_LOCAL_MACHINE, key, True);
     } catch (const RaisedError& error) {
         // A store that cannot be opened or created must not keep the picker from starting.
-        std::cerr << "swatchly: " << error.Description << " Settings will not be kept this time.\n";
+        std::cerr << SWATCHLY_COMMAND ": " << error.Description << " Settings will not be kept this time.\n";
         return;
     }
     if (Reg->MaxValueLength() != 0) {

@@ -59,7 +59,7 @@ int main()
     form.Visible.SetQuietly(False);
     win32::FormPeer peer(form);
     peer.Attach();
-    win32::Deliver([&] {
+    Dispatch([&] {
         form.ZoomTime.Interval = bench::TickMilliseconds;
         form.CursorPt = POINT{300, 300};
         form.Left = 200 * TwipsPerPixel;
@@ -78,7 +78,7 @@ int main()
     // Each round of the program's moves follows one of the plain client's, run while the program's
     // window is hidden from the screen (its model unchanged), so each pair meets the same load.
     void* swatch = peer.WindowOf(form.Picture2);
-    win32::Deliver([&] { form.Picture2_MouseDown(1, 0, 0, 0); });
+    Dispatch([&] { form.Picture2_MouseDown(1, 0, 0, 0); });
     bench::PumpFor(100);
     bench::PlainPickClient plainClient(form.PixelWidth(), form.PixelHeight(), Rounds);
     bench::PlainPick plainPick[Rounds];
@@ -104,7 +104,7 @@ int main()
     }
     const double readsPerMove = static_cast<double>(reads) / (Rounds * bench::Moves);
     const double copiesPerMove = static_cast<double>(copies) / (Rounds * bench::Moves);
-    win32::Deliver([&] {
+    Dispatch([&] {
         form.Picture2_MouseUp(1, 0, 0, 0);
         form.ZoomTime.Enabled = False;
     });
@@ -112,13 +112,13 @@ int main()
 
     // An idle tick's work, one by one: the first after the pick draws the view, the rest find a still
     // screen.
-    win32::Deliver([&] { form.ZoomTime_Timer(); });
+    Dispatch([&] { form.ZoomTime_Timer(); });
     bench::PumpFor(100);
     std::vector<double> tickWork, tickWorkCpu;
     for (int i = 0; i < bench::Moves; ++i) {
         const long long c0 = bench::ThreadCpuNanos();
         const auto start = std::chrono::steady_clock::now();
-        win32::Deliver([&] { form.ZoomTime_Timer(); });
+        Dispatch([&] { form.ZoomTime_Timer(); });
         bench::Drain();
         tickWorkCpu.push_back((bench::ThreadCpuNanos() - c0) / 1e3);
         tickWork.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
@@ -130,13 +130,13 @@ int main()
     bool cpuRead = true;
     for (auto& plain : plainTick) {
         plain = bench::RunPlainTick(bench::PointAX, bench::PointY);
-        win32::Deliver([&] { form.ZoomTime.Enabled = True; });
+        Dispatch([&] { form.ZoomTime.Enabled = True; });
         bench::RunLoopFor(1000);
         const long ticks0 = gdi::ScreenReads(), copies0 = win32::Presents();
         const long long cpu0 = bench::ThreadCpuNanos(), server0 = bench::ServerCpuNanos();
         bench::RunLoopFor(bench::IdleMilliseconds);
         const long long cpu1 = bench::ThreadCpuNanos(), server1 = bench::ServerCpuNanos();
-        win32::Deliver([&] { form.ZoomTime.Enabled = False; });
+        Dispatch([&] { form.ZoomTime.Enabled = False; });
         ticks += gdi::ScreenReads() - ticks0;
         tickCopies += win32::Presents() - copies0;
         cpuRead = cpuRead && cpu0 >= 0 && server0 >= 0 && plain.ok;

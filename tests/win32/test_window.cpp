@@ -84,7 +84,7 @@ TEST_F(WindowBackend, OneReadOfTheScreenServesTheStretchAndThePixelReadOfTheSame
     Show();
     const long before = gdi::ScreenReads();
     COLORREF pixel = 0, beside = 0;
-    win32::Deliver([&] {
+    Dispatch([&] {
         HDC screen = GetDC(nullptr);
         StretchBlt(form->View.hDC(), 0, 0, 58, 58, screen, 100, 100, 21, 21, SRCCOPY);
         pixel = GetPixel(screen, 110, 110);
@@ -95,7 +95,7 @@ TEST_F(WindowBackend, OneReadOfTheScreenServesTheStretchAndThePixelReadOfTheSame
     EXPECT_EQ(GetPixel(form->View.hDC(), 29, 29), Back); // the stretched block in the view's drawing
 
     // The square is good for its own event only, and only inside it.
-    win32::Deliver([&] {
+    Dispatch([&] {
         HDC screen = GetDC(nullptr);
         pixel = GetPixel(screen, 110, 110);
         beside = GetPixel(screen, 100 + 139, 100 + 79); // the form's far corner
@@ -112,19 +112,19 @@ TEST_F(WindowBackend, TheZoomViewReachesItsWindowOnlyWhenItsDrawingChanged)
 {
     Show();
     const long before = win32::Presents();
-    win32::Deliver([&] { Zoom(110, 110); });
+    Dispatch([&] { Zoom(110, 110); });
     EXPECT_EQ(win32::Presents() - before, 1);
     // The cross is merged with what lies under it: pen OR NOT destination, here on the background.
     const COLORREF cross = GetPixel(form->View.hDC(), 5, 5);
     EXPECT_EQ(cross, (RGB(255, 168, 88) | ~Back) & 0xFFFFFFu);
     EXPECT_EQ(GetPixel(form->View.hDC(), 10, 5), Back);
 
-    win32::Deliver([&] { Zoom(110, 110); }); // a tick on a still screen
+    Dispatch([&] { Zoom(110, 110); }); // a tick on a still screen
     EXPECT_EQ(win32::Presents() - before, 1);
 
     form->BackColor = RGB(200, 10, 10);
     sys::Pump(300);
-    win32::Deliver([&] { Zoom(110, 110); });
+    Dispatch([&] { Zoom(110, 110); });
     EXPECT_EQ(win32::Presents() - before, 2);
     EXPECT_EQ(GetPixel(form->View.hDC(), 10, 5), RGB(200, 10, 10));
 }
@@ -136,7 +136,7 @@ TEST_F(WindowBackend, AnEndAskedForByAnEventInsideASystemCallEndsTheHandlerThatM
         activated = true;
         End();
     };
-    win32::Deliver([&] {
+    Dispatch([&] {
         form->Visible = True; // shows and activates the window: the activation comes inside that call
         after = true;
     });
@@ -145,7 +145,7 @@ TEST_F(WindowBackend, AnEndAskedForByAnEventInsideASystemCallEndsTheHandlerThatM
     EXPECT_TRUE(Ending());
     // Nothing more reaches the program.
     bool later = false;
-    win32::Deliver([&] { later = true; });
+    Dispatch([&] { later = true; });
     EXPECT_FALSE(later);
     EXPECT_EQ(sys::Loop(), 0); // the end's quit, with its status
 }

@@ -3,6 +3,8 @@
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/Gdi.h"
 
+#include "resources/Pictures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -177,10 +179,9 @@ PictureRef LoadResPicture(const std::string& name)
         const char* name;
         int width, height, hotX, hotY;
     };
-    static const Known known[] = {
-        {"skin_expanded", 140, 80, 0, 0}, {"skin_compact", 70, 80, 0, 0}, {"about", 140, 80, 0, 0},
-        {"icon", 32, 32, 0, 0},           {"hand", 32, 32, 12, 5},
-    };
+#define KNOWN_PICTURE(picture, id, kind, file, width, height, hotX, hotY) {#picture, width, height, hotX, hotY},
+    static const Known known[] = {SWATCHLY_PICTURES(KNOWN_PICTURE)};
+#undef KNOWN_PICTURE
     for (const Known& k : known)
         if (name == k.name)
             return std::make_shared<const Picture>(Picture{k.name, k.width, k.height, k.hotX, k.hotY});

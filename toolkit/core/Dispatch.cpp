@@ -1,5 +1,6 @@
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/Gdi.h"
+#include "SwatchlyIdentity.h"
 
 #include <algorithm>
 #include <exception>
@@ -35,7 +36,7 @@ void Finish(std::exception_ptr end)
             backend::Fatal(RaisedError{-1, "toolkit", error.what()});
     } catch (...) {
         if (!ended)
-            backend::Fatal(RaisedError{-1, "toolkit", "An unexpected error ended Swatchly."});
+            backend::Fatal(RaisedError{-1, "toolkit", "An unexpected error ended " SWATCHLY_NAME "."});
     }
 }
 } // namespace
@@ -96,7 +97,7 @@ int EndSession(Form& form, std::int16_t mode)
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    std::cerr << "swatchly: " << failure << " The settings were not saved.\n";
+    std::cerr << SWATCHLY_COMMAND ": " << failure << " The settings were not saved.\n";
     return 1;
 }
 

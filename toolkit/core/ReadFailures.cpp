@@ -2,6 +2,7 @@
 // cause rather than on every move and tick, and again only after the reads had recovered.
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/Gdi.h"
+#include "SwatchlyIdentity.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +23,8 @@ void ReadFailed(const std::string& why)
     if (std::find(said.begin(), said.end(), why) != said.end())
         return;
     said.push_back(why);
-    std::fprintf(stderr, "swatchly: cannot read the screen's pixels (%s); the readout shows that nothing was read.\n",
+    std::fprintf(stderr,
+                 SWATCHLY_COMMAND ": cannot read the screen's pixels (%s); the readout shows that nothing was read.\n",
                  why.c_str());
     std::fflush(stderr);
 }

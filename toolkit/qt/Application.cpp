@@ -8,6 +8,7 @@
 #include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XScreen.h"
 #include "toolkit/qt/screen/Choose.h"
+#include "SwatchlyIdentity.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -64,22 +65,23 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     argc = 1; // nothing is left for Qt to read
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        std::cerr << "swatchly: no X display (DISPLAY is not set); Swatchly needs an X11 session.\n";
+        std::cerr << SWATCHLY_COMMAND ": no X display (DISPLAY is not set); " SWATCHLY_NAME " needs an X11 session.\n";
         return 2;
     }
     // Asked before Qt starts: Qt aborts, with advice of its own, on a display it cannot reach.
     if (!qt::TheScreen().Connected()) {
-        std::cerr << "swatchly: cannot connect to the X display " << display << ".\n";
+        std::cerr << SWATCHLY_COMMAND ": cannot connect to the X display " << display << ".\n";
         return 2;
     }
     if (!qt::TheScreen().TrueColour()) {
-        std::cerr << "swatchly: the X display " << display << " shows its " << qt::TheScreen().Depth()
-                  << "-bit colours through a palette; Swatchly can read colours only from a true-colour display.\n";
+        std::cerr << SWATCHLY_COMMAND ": the X display " << display << " shows its " << qt::TheScreen().Depth()
+                  << "-bit colours through a palette; " SWATCHLY_NAME
+                     " can read colours only from a true-colour display.\n";
         return 2;
     }
     qt::OneDevicePixelPerPixel();
-    QApplication::setApplicationName(QStringLiteral("swatchly"));
-    QApplication::setDesktopFileName(QStringLiteral("example.norvane.Swatchly"));
+    QApplication::setApplicationName(QStringLiteral(SWATCHLY_COMMAND));
+    QApplication::setDesktopFileName(QStringLiteral(SWATCHLY_DESKTOP_ID));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication app(argc, argv);
     qt::ApplyDesktopScale();
@@ -216,7 +218,8 @@ void ClipboardSetText(const std::string& text)
 
 void Fatal(const RaisedError& error)
 {
-    std::cerr << "swatchly: " << error.Description << " (" << error.Source << ", error " << error.Number << ")\n";
+    std::cerr << SWATCHLY_COMMAND ": " << error.Description << " (" << error.Source << ", error " << error.Number
+              << ")\n";
     qt::ShowMessageBox(QMessageBox::Critical, QString::fromLatin1(error.Description.c_str()));
     Quit(1);
 }

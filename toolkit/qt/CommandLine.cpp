@@ -1,4 +1,5 @@
 #include "toolkit/qt/CommandLine.h"
+#include "SwatchlyIdentity.h"
 
 #include <ostream>
 #include <string_view>
@@ -8,15 +9,16 @@ namespace toolkit::qt {
 namespace {
 void Usage(std::ostream& out)
 {
-    out << "Usage: swatchly [OPTION]\n"
+    out << "Usage: " SWATCHLY_COMMAND " [OPTION]\n"
            "A colour picker: press on the preview swatch and drag the pointer anywhere on the screen;\n"
            "the colour under the pointer is shown as three decimal numbers or as #RRGGBB.\n"
            "\n"
            "  -h, --help     show this help and exit\n"
            "  -V, --version  show the version and exit\n"
            "\n"
-           "Settings are kept in $XDG_CONFIG_HOME/swatchly/registry.reg (~/.config/swatchly/registry.reg).\n"
-           "See swatchly(1).\n";
+           "Settings are kept in $XDG_CONFIG_HOME/" SWATCHLY_SETTINGS_FOLDER
+           "/registry.reg (~/.config/" SWATCHLY_SETTINGS_FOLDER "/registry.reg).\n"
+           "See " SWATCHLY_COMMAND "(1).\n";
 }
 } // namespace
 
@@ -35,16 +37,16 @@ std::optional<int> ReadCommandLine(int argc, char** argv, std::ostream& out, std
             continue;
         }
         if (!arg.empty() && arg[0] == '-')
-            err << "swatchly: unknown option '" << arg << "'\n";
+            err << SWATCHLY_COMMAND ": unknown option '" << arg << "'\n";
         else
-            err << "swatchly: unexpected argument '" << arg << "'\n";
-        err << "Try 'swatchly --help' for more information.\n";
+            err << SWATCHLY_COMMAND ": unexpected argument '" << arg << "'\n";
+        err << "Try '" SWATCHLY_COMMAND " --help' for more information.\n";
         return 2;
     }
     if (help)
         Usage(out);
     else if (version)
-        out << "swatchly " SWATCHLY_VERSION "\n";
+        out << SWATCHLY_COMMAND " " SWATCHLY_VERSION "\n";
     else
         return std::nullopt;
     return 0;

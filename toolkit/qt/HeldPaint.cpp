@@ -3,6 +3,7 @@
 #include "toolkit/qt/HeldMoves.h"
 #include "toolkit/qt/XConnection.h"
 #include "toolkit/qt/XScreen.h"
+#include "SwatchlyIdentity.h"
 
 #include <QPainter>
 #include <QWindow>
@@ -156,7 +157,7 @@ private:
         std::free(v);
         if (!fds)
             return;
-        const int fd = memfd_create("swatchly-held-paint", MFD_CLOEXEC);
+        const int fd = memfd_create(SWATCHLY_COMMAND "-held-paint", MFD_CLOEXEC);
         if (fd < 0)
             return;
         void* memory = MAP_FAILED;

@@ -5,6 +5,7 @@
 #include "toolkit/qt/HeldMoves.h"
 #include "toolkit/qt/Startup.h"
 #include "toolkit/qt/XConnection.h"
+#include "SwatchlyIdentity.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -110,7 +111,7 @@ void ApplyDesktopScale()
 
 void ShowMessageBox(QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, QStringLiteral("Swatchly"), text, QMessageBox::Ok);
+    QMessageBox box(icon, QStringLiteral(SWATCHLY_NAME), text, QMessageBox::Ok);
     // The style's icons are 32 pixels whatever the DPI.
     const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxInformation,
                                               QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical,

@@ -8,6 +8,7 @@
 #include "toolkit/core/Backend.h"
 #include "toolkit/registry/Counters.h"
 #include "toolkit/registry/Store.h"
+#include "SwatchlyIdentity.h"
 
 #include <algorithm>
 #include <atomic>
@@ -157,14 +158,14 @@ Key EffectiveKey(const State& s, const OpenedKey& k)
 LONG SaveOnce(State& s, const std::optional<StorePaths>& paths, const std::vector<PendingWrite>& writes)
 {
     if (!paths) {
-        std::fprintf(stderr, "swatchly: no home folder is known; the settings are not saved\n");
+        std::fprintf(stderr, SWATCHLY_COMMAND ": no home folder is known; the settings are not saved\n");
         return ERROR_ACCESS_DENIED;
     }
     if (!StoreWritable(*paths))
         return ERROR_ACCESS_DENIED; // said once already
     StoreLock lock;
     if (LONG e = lock.AcquireForWriting(*paths)) {
-        std::fprintf(stderr, "swatchly: could not save the settings to %s (%s); the previous file is kept\n",
+        std::fprintf(stderr, SWATCHLY_COMMAND ": could not save the settings to %s (%s); the previous file is kept\n",
                      paths->File.c_str(),
                      e == ERROR_LOCK_VIOLATION ? "another program holds its lock" : "its folder cannot be written");
         return e;
@@ -251,7 +252,7 @@ LONG OpenOrCreate(HKEY hKey, const char* lpSubKey, REGSAM samDesired, bool creat
         StoreLock lock;
         if (LONG e = lock.AcquireForWriting(*key.Paths)) {
             if (e == ERROR_LOCK_VIOLATION)
-                ReportOnce("swatchly: another program holds the lock on the settings in " + key.Paths->File +
+                ReportOnce(SWATCHLY_COMMAND ": another program holds the lock on the settings in " + key.Paths->File +
                            "; no key can be made there now");
             return e;
         }

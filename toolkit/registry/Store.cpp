@@ -1,4 +1,5 @@
 #include "toolkit/registry/Store.h"
+#include "SwatchlyIdentity.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -205,7 +206,7 @@ void RemoveStaleTemporaries(const std::string& file)
 
 void ReportSaveFailure(const StorePaths& paths, const char* step, int err)
 {
-    std::fprintf(stderr, "swatchly: could not save the settings to %s (%s: %s); the previous file is kept\n",
+    std::fprintf(stderr, SWATCHLY_COMMAND ": could not save the settings to %s (%s: %s); the previous file is kept\n",
                  paths.File.c_str(), step, std::strerror(err));
 }
 
@@ -226,7 +227,7 @@ std::optional<StorePaths> CurrentStorePaths()
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     StorePaths p;
-    p.Dir = base + "/swatchly";
+    p.Dir = base + "/" SWATCHLY_SETTINGS_FOLDER;
     p.File = p.Dir + "/registry.reg";
     p.Lock = p.File + ".lock";
     return p;
@@ -248,7 +249,7 @@ void StoreLock::AcquireForReading(const StorePaths& paths)
     if (int err = Lock(fd, kReadLockWaitMilliseconds)) {
         close(fd);
         if (err == ETIMEDOUT)
-            ReportOnce("swatchly: another program holds the lock on the settings in " + paths.File +
+            ReportOnce(SWATCHLY_COMMAND ": another program holds the lock on the settings in " + paths.File +
                        "; they are read without it");
         return;
     }
@@ -278,7 +279,7 @@ LoadResult LoadStore(const StorePaths& paths)
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return result;
-        ReportOnce("swatchly: cannot read the settings in " + paths.File + " (" + std::strerror(errno) +
+        ReportOnce(SWATCHLY_COMMAND ": cannot read the settings in " + paths.File + " (" + std::strerror(errno) +
                    "); they are left untouched and will not be saved");
         result.State = LoadState::Unreadable;
         return result;
@@ -294,7 +295,7 @@ LoadResult LoadStore(const StorePaths& paths)
         problem = std::strerror(errno);
     close(fd);
     if (!problem.empty()) {
-        ReportOnce("swatchly: cannot read the settings in " + paths.File + " (" + problem +
+        ReportOnce(SWATCHLY_COMMAND ": cannot read the settings in " + paths.File + " (" + problem +
                    "); they are left untouched and will not be saved");
         result.State = LoadState::Unreadable;
         return result;
@@ -310,12 +311,13 @@ LoadResult LoadStore(const StorePaths& paths)
     const std::string target = Target(paths.File);
     std::string aside = AsideName(target);
     if (rename(target.c_str(), aside.c_str()) == 0) {
-        std::fprintf(stderr, "swatchly: the settings in %s could not be read (%s); kept as %s, starting afresh\n",
+        std::fprintf(stderr,
+                     SWATCHLY_COMMAND ": the settings in %s could not be read (%s); kept as %s, starting afresh\n",
                      paths.File.c_str(), why.c_str(), aside.c_str());
         result.State = LoadState::SetAside;
         return result;
     }
-    ReportOnce("swatchly: the settings in " + paths.File + " could not be read (" + why + ") nor set aside (" +
+    ReportOnce(SWATCHLY_COMMAND ": the settings in " + paths.File + " could not be read (" + why + ") nor set aside (" +
                std::strerror(errno) + "); they are left untouched and will not be saved");
     result.State = LoadState::Unreadable;
     return result;
@@ -361,7 +363,8 @@ LONG SaveStore(const StorePaths& paths, const Tree& keys)
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         if (fsync(dirFd) != 0 && errno != EINVAL && errno != EROFS)
-            std::fprintf(stderr, "swatchly: could not flush the folder %s (%s)\n", dir.c_str(), std::strerror(errno));
+            std::fprintf(stderr, SWATCHLY_COMMAND ": could not flush the folder %s (%s)\n", dir.c_str(),
+                         std::strerror(errno));
         close(dirFd);
     }
     return ERROR_SUCCESS;
@@ -374,7 +377,7 @@ bool StoreWritable(const StorePaths& paths)
     if (found == ENOENT)
         return true; // the first write creates it, or says why not
     if (found != 0 || !S_ISDIR(st.st_mode)) {
-        ReportOnce("swatchly: the settings in " + paths.File + " cannot be saved (their folder: " +
+        ReportOnce(SWATCHLY_COMMAND ": the settings in " + paths.File + " cannot be saved (their folder: " +
                    std::strerror(found != 0 ? found : ENOTDIR) + "); changes will not be kept");
         return false;
     }
@@ -388,8 +391,8 @@ bool StoreWritable(const StorePaths& paths)
         what = "the file";
     if (!what)
         return true;
-    ReportOnce("swatchly: the settings in " + paths.File + " are read-only (" + what + ": " + std::strerror(errno) +
-               "); changes will not be kept");
+    ReportOnce(SWATCHLY_COMMAND ": the settings in " + paths.File + " are read-only (" + what + ": " +
+               std::strerror(errno) + "); changes will not be kept");
     return false;
 }
 

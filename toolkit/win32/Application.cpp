@@ -4,6 +4,7 @@
 #include "toolkit/core/Gdi.h"
 #include "toolkit/win32/Peers.h"
 #include "toolkit/win32/Sys.h"
+#include "SwatchlyIdentity.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,8 +35,8 @@ int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& ma
     if (!peer->Window()) {
         // Nothing would ever show or end the program: say why, wherever it can be seen, and end.
         const std::string why = win32::sys::WindowFailure();
-        std::fprintf(stderr, "swatchly: cannot open the window: %s\n", why.c_str());
-        win32::sys::Message(nullptr, "Swatchly cannot open its window: " + why + ".", true);
+        std::fprintf(stderr, SWATCHLY_COMMAND ": cannot open the window: %s\n", why.c_str());
+        win32::sys::Message(nullptr, SWATCHLY_NAME " cannot open its window: " + why + ".", true);
         return 1;
     }
     peer->Attach();
@@ -43,7 +44,7 @@ int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& ma
     win32::sys::ScaleTips(peer->Window(), WindowScale());
     // A screen that cannot be read at all is said once now, and the window starts showing so.
     gdi::ProbeScreen();
-    win32::Deliver(form->Load);
+    Dispatch(form->Load);
     int status = exitStatus;
     if (!Ending()) {
         form->Visible = True;
@@ -68,12 +69,12 @@ void ClipboardSetText(const std::string& text) { win32::sys::ClipboardSetText(Ma
 void Message(const std::string& text)
 {
     win32::sys::Message(MainWindow(), text, false);
-    win32::RethrowPending();
+    ResumePendingEnd();
 }
 
 void Fatal(const RaisedError& error)
 {
-    std::fprintf(stderr, "swatchly: %s (%s, error %d)\n", error.Description.c_str(), error.Source.c_str(),
+    std::fprintf(stderr, SWATCHLY_COMMAND ": %s (%s, error %d)\n", error.Description.c_str(), error.Source.c_str(),
                  static_cast<int>(error.Number));
     win32::sys::Message(MainWindow(), error.Description, true);
     exitStatus = 1;
@@ -97,7 +98,7 @@ void TakeKeyboard(Form& form, bool take)
         return;
     if (win32::FormPeer* peer = win32::PeerOf(form))
         win32::sys::Focus(peer->Window());
-    win32::RethrowPending();
+    ResumePendingEnd();
 }
 
 } // namespace toolkit::backend

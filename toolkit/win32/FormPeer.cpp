@@ -148,7 +148,7 @@ void FormPeer::FollowDpi()
     backend::SetWindowScale(scale); // the window keeps its place and grows or shrinks from there
     sys::ScaleTips(window_, scale);
     ApplyGeometry();
-    RethrowPending();
+    ResumePendingEnd();
 }
 
 sys::Handle FormPeer::WindowOf(const Control& c) const
@@ -211,7 +211,7 @@ void FormPeer::Changed(Control&, unsigned what)
             sys::Show(window_, false);
         }
     }
-    RethrowPending();
+    ResumePendingEnd();
 }
 
 void FormPeer::ApplyGeometry()
@@ -275,7 +275,7 @@ void FormPeer::OnMouse(const sys::Mouse& m)
             const sys::Box b = BoxOf(*c);
             if (field && field->Painted() && m.x >= b.x && m.y >= b.y && m.x < b.x + b.w && m.y < b.y + b.h) {
                 field->Edit(m.x - b.x, m.y - b.y);
-                RethrowPending();
+                ResumePendingEnd();
                 return;
             }
         }
@@ -283,7 +283,7 @@ void FormPeer::OnMouse(const sys::Mouse& m)
     Holder::OnMouse(m);
 }
 
-void FormPeer::OnActivate() { win32::Deliver(form_.Activate); }
+void FormPeer::OnActivate() { Dispatch(form_.Activate); }
 
 // A close request and the end of the session unload the window at once, even while a handler waits
 // on a message box, and show nothing: nobody may be there to answer a box.
@@ -302,7 +302,7 @@ void FormPeer::OnTimer(unsigned id)
     }
     auto it = Timers().find(id);
     if (it != Timers().end())
-        win32::Deliver(it->second->Owner().Tick);
+        Dispatch(it->second->Owner().Tick);
 }
 
 void FormPeer::OnKey(int code, int shift)
@@ -314,7 +314,7 @@ void FormPeer::OnKey(int code, int shift)
     if (!named || !form_.KeyDown)
         return;
     const auto k = static_cast<std::int16_t>(code), s = static_cast<std::int16_t>(shift);
-    win32::Deliver([&] { form_.KeyDown(k, s); });
+    Dispatch([&] { form_.KeyDown(k, s); });
 }
 
 void FormPeer::OnMoved(int x, int y)

@@ -226,6 +226,6 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         after = reinterpret_cast<std::intptr_t>(win32::PeerOf(*other)->Window());
     peer->ApplyGeometry(); // a move the event made earlier goes first
     const bool ok = sys::SetWindowPlace(peer->Window(), after, X, Y, cx, cy, uFlags);
-    win32::RethrowPending();
+    ResumePendingEnd();
     return ok ? 1 : 0;
 }

@@ -164,19 +164,19 @@ void Holder::Deliver(Control& target, sys::MouseKind kind, int button, int butto
                s = static_cast<std::int16_t>(shift);
     switch (kind) {
     case sys::MouseKind::Down:
-        win32::Deliver([&] {
+        toolkit::Dispatch([&] {
             if (target.MouseDown)
                 target.MouseDown(b, s, x, y);
         });
         break;
     case sys::MouseKind::Move:
-        win32::Deliver([&] {
+        toolkit::Dispatch([&] {
             if (target.MouseMove)
                 target.MouseMove(bs, s, x, y);
         });
         break;
     case sys::MouseKind::Up:
-        win32::Deliver([&] {
+        toolkit::Dispatch([&] {
             if (target.MouseUp)
                 target.MouseUp(b, s, x, y);
         });
@@ -223,7 +223,7 @@ void Holder::OnMouse(const sys::Mouse& m)
         Local(*target, m, x, y);
         Deliver(*target, m.kind, m.button, m.buttons, m.shift, x, y);
         if (click)
-            win32::Deliver(target->Click);
+            toolkit::Dispatch(target->Click);
         break;
     }
     }

@@ -50,7 +50,7 @@ void PopupMenu(Form& form, std::shared_ptr<const std::vector<MenuItem>> items, s
         const unsigned id = win32::sys::TrackMenu(peer->Window(), entries, !at, at ? at->x : 0, at ? at->y : 0);
         menuOpen = false;
         if (id > 0 && id <= byId.size())
-            win32::Deliver(byId[id - 1]->Click);
+            Dispatch(byId[id - 1]->Click);
     });
 }
 

@@ -9,18 +9,14 @@
 #include "toolkit/core/Backend.h"
 #include "toolkit/win32/Sys.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace toolkit::win32 {
 
-// Every event reaches the program through the toolkit's dispatch, which never lets an exception back
-// into the system: an end asked for inside a system call waits for the caller.
-inline void Deliver(const std::function<void()>& handler) { Dispatch(handler); }
-// Called after a system call that may have delivered events meanwhile: an end that one of them asked
-// for goes on up through the handler that made the call.
-inline void RethrowPending() { ResumePendingEnd(); }
+// Every event reaches the program through toolkit::Dispatch, which never lets an exception back into
+// the system; after a system call that may have delivered events meanwhile, toolkit::ResumePendingEnd
+// lets an end that one of them asked for go on up through the handler that made the call.
 
 class FormPeer;
 

@@ -2,6 +2,7 @@
 #include "toolkit/Win32.h"
 #include "toolkit/core/Backend.h"
 #include "toolkit/win32/SystemRegistry.h"
+#include "SwatchlyIdentity.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -54,7 +55,7 @@ LONG RegSetValueExA(HKEY hKey, const char* lpValueName, DWORD Reserved, DWORD dw
     const LONG status = sys::SetValueEx(Sys(hKey), lpValueName, Reserved, dwType, lpData, cbData);
     if (status != ERROR_SUCCESS) {
         ++failedSaves;
-        std::fprintf(stderr, "swatchly: the registry did not store the value %s (error %ld)\n",
+        std::fprintf(stderr, SWATCHLY_COMMAND ": the registry did not store the value %s (error %ld)\n",
                      lpValueName ? lpValueName : "", static_cast<long>(status));
     }
     return status;

@@ -46,7 +46,7 @@ public:
         }
         if (what & ChangePointer)
             CursorNow(form_, c);
-        RethrowPending();
+        ResumePendingEnd();
     }
 
 private:
@@ -117,7 +117,7 @@ public:
             else
                 sys::Invalidate(window_);
         }
-        RethrowPending();
+        ResumePendingEnd();
     }
     sys::Image* Image()
     {
@@ -227,7 +227,7 @@ public:
                 sys::Invalidate(parent_, &field);
             }
         }
-        RethrowPending();
+        ResumePendingEnd();
     }
     void OnTextEdited(const std::string& text) override
     {

@@ -2,19 +2,33 @@
 // the monitors and the reads of the screen into memory images.
 #include "toolkit/win32/SysInternal.h"
 
-#include "toolkit/win32/ResourceIds.h"
+#include "resources/Pictures.h"
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <utility>
 
 namespace toolkit::win32::sys {
 
-// The program's pictures by the names the toolkit gives them.
-LPCSTR Resource(const std::string& name)
+LPCSTR Resource(const std::string& name, int* width)
 {
-    const toolkit::win32::Resource* r = FindResourceNamed(name);
-    return r ? MAKEINTRESOURCEA(r->id) : nullptr;
+    struct Shipped {
+        std::string_view name;
+        int id, width;
+    };
+#define SHIPPED_PICTURE(picture, id, kind, file, width, height, hotX, hotY) {#picture, id, width},
+    static constexpr Shipped shipped[] = {SWATCHLY_PICTURES(SHIPPED_PICTURE)};
+#undef SHIPPED_PICTURE
+    for (const Shipped& s : shipped)
+        if (s.name == name) {
+            if (width)
+                *width = s.width;
+            return MAKEINTRESOURCEA(s.id);
+        }
+    if (width)
+        *width = 0;
+    return nullptr;
 }
 
 HBITMAP PictureBitmap(const std::string& name)
@@ -25,7 +39,7 @@ HBITMAP PictureBitmap(const std::string& name)
         auto bitmap = static_cast<HBITMAP>(
             Resource(name) ? LoadImageA(Instance(), Resource(name), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION) : nullptr);
         if (!bitmap)
-            std::fprintf(stderr, "swatchly: the program holds no picture %s\n", name.c_str());
+            std::fprintf(stderr, SWATCHLY_COMMAND ": the program holds no picture %s\n", name.c_str());
         it = cache.emplace(name, bitmap).first;
     }
     return it->second;

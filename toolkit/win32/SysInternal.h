@@ -5,6 +5,8 @@
 
 #include "toolkit/win32/Sys.h"
 
+#include "SwatchlyIdentity.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -13,8 +15,6 @@
 #endif
 #include <windows.h>
 #include <commctrl.h>
-#undef IDC_HAND // the system's hand; the program ships its own under that name
-#include "toolkit/win32/ResourceIds.h"
 
 #include <cstdio>
 #include <exception>
@@ -24,8 +24,8 @@
 
 namespace toolkit::win32::sys {
 
-const char* const FormClass = "SwatchlyForm";
-const char* const PictureClass = "SwatchlyPicture";
+const char* const FormClass = SWATCHLY_NAME "Form";
+const char* const PictureClass = SWATCHLY_NAME "Picture";
 constexpr UINT_PTR EditId = 100;
 // Whether a shown top-level window is still on the screen is looked at once a second, on the ticks of
 // its timers, or of this one while none of them runs. Wine keeps the X window that shows a window of
@@ -36,8 +36,9 @@ const char* const WineHost = "__wine_x11_whole_window";
 
 inline HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
-// The program's pictures by the names the toolkit gives them.
-LPCSTR Resource(const std::string& name);
+// The program's pictures by the names the toolkit gives them (resources/Pictures.h): the resource, and
+// its size in pixels; nullptr and 0 for a name the program does not ship.
+LPCSTR Resource(const std::string& name, int* width = nullptr);
 
 inline HWND W(Handle h) { return static_cast<HWND>(h); }
 inline HDC D(Handle h) { return static_cast<HDC>(h); }
@@ -73,12 +74,13 @@ template <class F> void Guarded(F&& f)
         f();
     } catch (const std::exception& error) {
         broken = true;
-        std::fprintf(stderr, "swatchly: %s\n", error.what());
-        MessageBoxA(nullptr, error.what(), "Swatchly", MB_OK | MB_ICONERROR | MB_TOPMOST);
+        std::fprintf(stderr, SWATCHLY_COMMAND ": %s\n", error.what());
+        MessageBoxA(nullptr, error.what(), SWATCHLY_NAME, MB_OK | MB_ICONERROR | MB_TOPMOST);
         PostQuitMessage(1);
     } catch (...) {
         broken = true;
-        MessageBoxA(nullptr, "An unexpected error ended Swatchly.", "Swatchly", MB_OK | MB_ICONERROR | MB_TOPMOST);
+        MessageBoxA(nullptr, "An unexpected error ended " SWATCHLY_NAME ".", SWATCHLY_NAME,
+                    MB_OK | MB_ICONERROR | MB_TOPMOST);
         PostQuitMessage(1);
     }
 }

@@ -99,7 +99,8 @@ bool StartCommandLine(const std::string& commandLine, bool shown)
 
 void Message(Handle owner, const std::string& text, bool error)
 {
-    MessageBoxA(W(owner), text.c_str(), "Swatchly", MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONWARNING));
+    MessageBoxA(W(owner), text.c_str(), SWATCHLY_NAME,
+                MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONWARNING));
 }
 
 namespace {

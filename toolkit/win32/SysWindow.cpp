@@ -476,7 +476,8 @@ void ReleaseCapture() { ::ReleaseCapture(); }
 
 Handle CursorFromResource(const std::string& name, int scale)
 {
-    LPCSTR id = Resource(name);
+    int size = 0; // cursors are square
+    LPCSTR id = Resource(name, &size);
     if (!id)
         return nullptr;
     if (scale <= 1)
@@ -487,7 +488,7 @@ Handle CursorFromResource(const std::string& name, int scale)
     if (it == scaled.end())
         it = scaled
                  .emplace(std::make_pair(name, scale),
-                          static_cast<HCURSOR>(LoadImageA(Instance(), id, IMAGE_CURSOR, 32 * scale, 32 * scale, 0)))
+                          static_cast<HCURSOR>(LoadImageA(Instance(), id, IMAGE_CURSOR, size * scale, size * scale, 0)))
                  .first;
     return it->second ? it->second : LoadCursorA(Instance(), id);
 }

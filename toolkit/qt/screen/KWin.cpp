@@ -1,6 +1,7 @@
 #include "toolkit/qt/screen/KWin.h"
 
 #include "toolkit/qt/screen/Portal.h"
+#include "SwatchlyIdentity.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -190,7 +191,7 @@ bool KWinFrame(int x, int y, int w, int h, int width, int height, int stride, in
 std::unique_ptr<PixelSource> MakeKWinSource(int xWidth, int xHeight)
 {
     QDBusConnection connection =
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("swatchly-kwin"));
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral(SWATCHLY_COMMAND "-kwin"));
     if (!connection.isConnected())
         return nullptr;
     QDBusMessage get =

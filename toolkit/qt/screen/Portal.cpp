@@ -3,6 +3,7 @@
 #include "toolkit/qt/screen/PortalBus.h"
 #include "toolkit/qt/screen/PortalCast.h"
 #include "toolkit/qt/screen/ScreenFrame.h"
+#include "SwatchlyIdentity.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ namespace toolkit::qt {
 
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Norvane\\Swatchly";
+constexpr const char* kSettingsKey = SWATCHLY_SETTINGS_KEY;
 constexpr const char* kTokenValue = "ScreenCastToken";
 // A shot takes 30 to 90 ms; the first one waits while the desktop asks the user.
 constexpr int kShotWaitMs = 2000;

@@ -1,4 +1,5 @@
 #include "toolkit/qt/screen/PortalBus.h"
+#include "SwatchlyIdentity.h"
 
 #include <QCoreApplication>
 #include <QDBusInterface>
@@ -57,10 +58,11 @@ QString ErrorText(const QDBusMessage& reply)
 }
 
 PortalBus::PortalBus()
-    : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("swatchly-screen"))),
+    : connection_(
+          QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral(SWATCHLY_COMMAND "-screen"))),
       thread_(std::make_unique<QThread>())
 {
-    thread_->setObjectName(QStringLiteral("swatchly-portal"));
+    thread_->setObjectName(QStringLiteral(SWATCHLY_COMMAND "-portal"));
     thread_->start();
 }
 
@@ -124,7 +126,7 @@ bool PortalBus::Request(const QString& interface, const QString& method, QList<Q
         return false;
     }
     static std::atomic<unsigned> serial{0};
-    const QString token = QStringLiteral("swatchly%1").arg(++serial);
+    const QString token = QStringLiteral(SWATCHLY_COMMAND "%1").arg(++serial);
     const QString path =
         QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(SenderPart(connection_), token);
 

@@ -1,6 +1,7 @@
 #include "toolkit/qt/screen/PortalCast.h"
 
 #include "toolkit/qt/screen/PortalBus.h"
+#include "SwatchlyIdentity.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -125,7 +126,7 @@ template <class F> std::function<void(unsigned, const QVariantMap&)> Then(std::w
 void PortalCast::Impl::CreateSession(const std::weak_ptr<Impl>& self)
 {
     QVariantMap options;
-    options.insert(QStringLiteral("session_handle_token"), QStringLiteral("swatchly"));
+    options.insert(QStringLiteral("session_handle_token"), QStringLiteral(SWATCHLY_COMMAND));
     QString failure;
     if (!bus.Request(QString::fromLatin1(kCast), QStringLiteral("CreateSession"), {options},
                      Then(self,
@@ -234,7 +235,7 @@ void PortalCast::Impl::OpenStream(unsigned node)
         return true;
     }();
     (void)initialised;
-    loop = pw_thread_loop_new("swatchly-cast", nullptr);
+    loop = pw_thread_loop_new(SWATCHLY_COMMAND "-cast", nullptr);
     context = loop ? pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0) : nullptr;
     if (!context || pw_thread_loop_start(loop) < 0) {
         ::close(fd);
@@ -248,7 +249,7 @@ void PortalCast::Impl::OpenStream(unsigned node)
         Fail(QStringLiteral("PipeWire refused the screen cast's connection"));
         return;
     }
-    stream = pw_stream_new(core, "swatchly",
+    stream = pw_stream_new(core, SWATCHLY_COMMAND,
                            pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                              PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     static const pw_stream_events events = [] {

@@ -18,6 +18,7 @@
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+#include "SwatchlyIdentity.h"
 
 #include <wayland-client.h>
 
@@ -429,7 +430,7 @@ bool Screencopy::Buffer(std::uint32_t width, std::uint32_t height, std::uint32_t
             munmap(bufferData_, bufferSize_);
         bufferData_ = nullptr;
         if (bufferFd_ < 0)
-            bufferFd_ = memfd_create("swatchly-frame", MFD_CLOEXEC);
+            bufferFd_ = memfd_create(SWATCHLY_COMMAND "-frame", MFD_CLOEXEC);
         bufferSize_ = 0; // nothing is mapped until the new size is
         if (bufferFd_ < 0 || ftruncate(bufferFd_, static_cast<off_t>(size)) != 0)
             return false;
@@ -476,7 +477,7 @@ void Screencopy::Copy(Request& r)
         return;
     r.copied = true;
     if (!r.offered || !KnownFormat(r.format)) {
-        why_ = "the Wayland compositor offers no frame format Swatchly reads";
+        why_ = "the Wayland compositor offers no frame format " SWATCHLY_NAME " reads";
         r.state = Request::State::Failed;
         return;
     }
