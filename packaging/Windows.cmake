@@ -3,21 +3,21 @@
 install(TARGETS swatchly RUNTIME DESTINATION .)
 
 set(CPACK_GENERATOR "NSIS;ZIP")
-set(CPACK_PACKAGE_FILE_NAME swatchly-${PROJECT_VERSION}-win32)
+set(CPACK_PACKAGE_FILE_NAME ${SWATCHLY_COMMAND}-${PROJECT_VERSION}-win32)
 # The installer's own name differs from the ZIP's; set per generator when CPack runs.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackOptions.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/CPackOptions.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackOptions.cmake)
 
-set(CPACK_PACKAGE_INSTALL_DIRECTORY Swatchly)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY ${SWATCHLY_NAME})
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
-set(CPACK_NSIS_PACKAGE_NAME Swatchly)
-set(CPACK_NSIS_DISPLAY_NAME Swatchly)
+set(CPACK_NSIS_PACKAGE_NAME ${SWATCHLY_NAME})
+set(CPACK_NSIS_DISPLAY_NAME ${SWATCHLY_NAME})
 # The installer keeps its own records under Software\<maker>\<this key> and deletes that key on
 # uninstall, so it must not be the key the program keeps its settings in: those stay.
-set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Swatchly Installer")
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "${SWATCHLY_NAME} Installer")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-set(CPACK_PACKAGE_EXECUTABLES swatchly Swatchly)
-set(CPACK_NSIS_INSTALLED_ICON_NAME swatchly.exe)
+set(CPACK_PACKAGE_EXECUTABLES ${SWATCHLY_COMMAND} ${SWATCHLY_NAME})
+set(CPACK_NSIS_INSTALLED_ICON_NAME ${SWATCHLY_COMMAND}.exe)
 set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/resources/swatchly.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/resources/swatchly.ico)
 set(CPACK_NSIS_URL_INFO_ABOUT ${SWATCHLY_HOMEPAGE})
