@@ -22,7 +22,7 @@ set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/resources/swatchly.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/resources/swatchly.ico)
 set(CPACK_NSIS_URL_INFO_ABOUT ${SWATCHLY_HOMEPAGE})
 set(CPACK_NSIS_HELP_LINK ${SWATCHLY_HOMEPAGE})
-set(CPACK_NSIS_CONTACT support@norvane.example)
+set(CPACK_NSIS_CONTACT ${SWATCHLY_SUPPORT})
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # The link already strips it; stripping again would stamp each package's copy with a time of its own.
 set(CPACK_STRIP_FILES OFF)
