@@ -147,4 +147,48 @@ int Difference(const ReadGlyph& a, const ReadGlyph& b)
     return n;
 }
 
+std::vector<Ink> InkRuns(int x, int y, int w, int h)
+{
+    const std::vector<Rgb> px = ReadScreen(x, y, w, h);
+    const auto dark = [&](int c, int r) {
+        const Rgb p = px[static_cast<std::size_t>(r) * w + c];
+        return p.r + p.g + p.b < 3 * 128;
+    };
+    const auto inked = [&](int c) {
+        for (int r = 0; r < h; ++r)
+            if (dark(c, r))
+                return true;
+        return false;
+    };
+    std::vector<Ink> runs;
+    for (int c = 0; c < w;) {
+        if (!inked(c)) {
+            ++c;
+            continue;
+        }
+        const int first = c;
+        while (c < w && inked(c))
+            ++c;
+        Ink run{c - first, h, {}};
+        for (int r = 0; r < h; ++r)
+            for (int col = first; col < c; ++col)
+                run.dark.push_back(dark(col, r));
+        if (run.width > 1)
+            runs.push_back(run);
+    }
+    return runs;
+}
+
+int InkDifference(const Ink& a, const Ink& b)
+{
+    const auto at = [](const Ink& i, int c, int r) {
+        return r < i.height && c < i.width && i.dark[static_cast<std::size_t>(r) * i.width + c];
+    };
+    int n = 0;
+    for (int r = 0; r < std::max(a.height, b.height); ++r)
+        for (int c = 0; c < std::max(a.width, b.width); ++c)
+            n += at(a, c, r) != at(b, c, r);
+    return n;
+}
+
 } // namespace xtest

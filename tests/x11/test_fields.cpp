@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -97,4 +98,23 @@ TEST(Fields, EachAlignmentShowsTheTextWhereItSays)
             }
         }
     }
+}
+
+// Once the user presses in a field it is a line edit in a font of its own: every character of both
+// modes must still read as itself there, none drawn like another (at 9 pixels an unsmoothed serif drew
+// 9 like 3 and D like I).
+TEST(Fields, InTheLineEditTheUserTypesInNoTwoCharactersOfTheReadoutDrawAlike)
+{
+    FillRoot({0x20, 0x20, 0x20});
+    Program app;
+    app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
+    app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y); // no ticks to rewrite the field meanwhile
+    app.ClickAt(RedField.x, RedField.y);
+    const std::string all = "0123456789ABCDEF#";
+    const std::vector<Ink> drawn = EachTyped(app, all, Code.x, Code.y, Code.w, Code.h);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_GT(drawn[i].width, 0) << "'" << all[i] << "' did not show as one character";
+    for (std::size_t a = 0; a < all.size(); ++a)
+        for (std::size_t b = a + 1; b < all.size(); ++b)
+            EXPECT_GE(InkDifference(drawn[a], drawn[b]), 4) << all[a] << " and " << all[b];
 }

@@ -275,12 +275,15 @@ private:
 
 } // namespace
 
-QFont FieldFont(const std::string& name, float points)
+QFont FieldFont(const std::string&, float points)
 {
-    QFont font(Latin1(name));
+    // Not the serif the program names: at the fields' 9 pixels it draws 9 as 3 and D as I, and a value
+    // the user edits must read as plainly as the drawn glyphs it replaces. A plain sans keeps every
+    // digit and letter apart at this size, crisp like the skin.
+    QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(FontPixels(points));
-    font.setStyleHint(QFont::Serif);
-    font.setStyleStrategy(QFont::NoAntialias); // crisp at this size, like the skin
+    font.setStyleHint(QFont::SansSerif);
+    font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
 

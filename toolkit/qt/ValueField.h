@@ -19,7 +19,7 @@ namespace toolkit::qt {
 
 class WidgetPeer;
 
-// The font of the fields, as the line edit and the strip both draw them.
+// The font of a field the user edits (the line edit that replaces the drawn glyphs).
 QFont FieldFont(const std::string& name, float points);
 
 std::unique_ptr<WidgetPeer> MakeTextPeer(TextBox& box, QWidget* parent);

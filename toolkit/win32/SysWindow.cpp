@@ -452,9 +452,11 @@ void SetEditLook(Handle edit, const EditLook& look)
         e.brush = nullptr;
     }
     HFONT old = e.font;
-    // Crisp at this size, like the skin; the serif the fields are set in, whichever the system has.
+    // Crisp at this size, like the skin, and a plain sans rather than the serif the fields name: at
+    // 9 pixels that serif draws 9 as 3 and D as I, and a value being edited must read as plainly as
+    // the drawn glyphs it replaces.
     e.font = CreateFontA(-look.pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, VARIABLE_PITCH | FF_ROMAN, look.font.c_str());
+                         CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, "Tahoma");
     SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(e.font), FALSE);
     if (old)
         DeleteObject(old);
