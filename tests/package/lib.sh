@@ -3,14 +3,7 @@
 set -euo pipefail
 : "${SWATCHLY_SOURCE_DIR:?}" "${SWATCHLY_VERSION:?}"
 dist=$SWATCHLY_SOURCE_DIR/dist
-tmp=$(mktemp -d)
-cleanups=()
-on_exit() {
-    local i
-    for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
-    rm -rf "$tmp"
-}
-trap on_exit EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../common/cleanups.sh"
 fail() {
     echo "FAIL: $*" >&2
     exit 1

@@ -3,15 +3,8 @@
 # the program started on the desktop's XWayland, its clipboard read by another X client.
 set -euo pipefail
 : "${SWATCHLY_BINARY:?}" "${SWATCHLY_TOOLS:?}"
-tmp=$(mktemp -d)
+. "$(dirname "${BASH_SOURCE[0]}")/../common/cleanups.sh"
 chmod 755 "$tmp"
-cleanups=()
-on_exit() {
-    local i
-    for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
-    rm -rf "$tmp"
-}
-trap on_exit EXIT
 fail() {
     echo "FAIL: $*" >&2
     for log in "$tmp"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 15 "$log" >&2; }; done

@@ -190,14 +190,7 @@ TEST_P(WineFieldGlyphs, EveryReadoutGlyphReadsAsItselfAndNoTwoDrawAlike)
     shows({0x01, 0x23, 0x45}, {{Code, "#012345"}});
     shows({0x67, 0x89, 0xAB}, {{Code, "#6789AB"}});
     shows({0xCD, 0xEF, 0x09}, {{Code, "#CDEF09"}});
-    const std::string all = "0123456789ABCDEF#";
-    for (char c : all)
-        EXPECT_TRUE(seen.contains(c)) << "never read '" << c << "'";
-    for (std::size_t a = 0; a < all.size(); ++a)
-        for (std::size_t b = a + 1; b < all.size(); ++b)
-            if (seen.contains(all[a]) && seen.contains(all[b])) {
-                EXPECT_GE(Difference(seen[all[a]], seen[all[b]]), 4 * k * k) << all[a] << " and " << all[b];
-            }
+    ExpectEachReadAndNoTwoAlike(seen, "0123456789ABCDEF#", 4 * k * k);
 }
 
 // A press in a painted field makes it the system's edit, and what the user types there is what a

@@ -2,6 +2,8 @@
 
 #include "XSession.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -145,6 +147,18 @@ int Difference(const ReadGlyph& a, const ReadGlyph& b)
         for (int x = 0; x < width; ++x)
             n += at(a, x, y) != at(b, x, y);
     return n;
+}
+
+void ExpectEachReadAndNoTwoAlike(const std::map<char, ReadGlyph>& seen, const std::string& characters, int atLeast)
+{
+    for (char c : characters)
+        EXPECT_TRUE(seen.contains(c)) << "never read '" << c << "'";
+    for (std::size_t a = 0; a < characters.size(); ++a)
+        for (std::size_t b = a + 1; b < characters.size(); ++b)
+            if (seen.contains(characters[a]) && seen.contains(characters[b])) {
+                EXPECT_GE(Difference(seen.at(characters[a]), seen.at(characters[b])), atLeast)
+                    << characters[a] << " and " << characters[b];
+            }
 }
 
 std::vector<Ink> InkRuns(int x, int y, int w, int h)

@@ -5,6 +5,7 @@
 
 #include "XSession.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ std::vector<ReadGlyph> ReadFieldGlyphs(int x, int y, int w, int h, int scale);
 std::string ReadField(int x, int y, int w, int h, int scale);
 // Pixels in which two glyphs read from the screen differ, each laid at its left edge.
 int Difference(const ReadGlyph& a, const ReadGlyph& b);
+
+// Each of the characters was read (seen holds it), and no two of them differ in fewer pixels than
+// atLeast: a failure of the running test for each that does not hold.
+void ExpectEachReadAndNoTwoAlike(const std::map<char, ReadGlyph>& seen, const std::string& characters, int atLeast);
 
 // Text in a font of its own (a field the user edits): the runs of dark pixels between blank columns,
 // each over the rectangle's whole height, runs one column wide (a caret) left out.

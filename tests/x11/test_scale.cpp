@@ -286,14 +286,7 @@ TEST_P(FieldGlyphs, EveryReadoutGlyphReadsAsItselfAndNoTwoDrawAlike)
         EXPECT_TRUE(ShowsColour(app, c, k, hex));
         collect(Code);
     }
-    const std::string all = "0123456789ABCDEF#";
-    for (char c : all)
-        EXPECT_TRUE(seen.contains(c)) << "never read '" << c << "'";
-    for (std::size_t a = 0; a < all.size(); ++a)
-        for (std::size_t b = a + 1; b < all.size(); ++b)
-            if (seen.contains(all[a]) && seen.contains(all[b])) {
-                EXPECT_GE(Difference(seen[all[a]], seen[all[b]]), 4 * k * k) << all[a] << " and " << all[b];
-            }
+    ExpectEachReadAndNoTwoAlike(seen, "0123456789ABCDEF#", 4 * k * k);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FieldGlyphs,

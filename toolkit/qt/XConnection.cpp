@@ -34,4 +34,12 @@ std::uint32_t Atom(xcb_connection_t* c, const char* name)
     return atom;
 }
 
+const xcb_screen_t* ScreenOf(xcb_connection_t* connection, int number)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < number && it.rem; ++i)
+        xcb_screen_next(&it);
+    return it.data;
+}
+
 } // namespace toolkit::qt

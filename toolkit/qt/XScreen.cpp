@@ -23,11 +23,7 @@ XScreen::XScreen()
         connection_ = nullptr;
         return;
     }
-    const xcb_setup_t* setup = xcb_get_setup(connection_);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < number && it.rem; ++i)
-        xcb_screen_next(&it);
-    const xcb_screen_t* screen = it.data;
+    const xcb_screen_t* screen = ScreenOf(connection_, number);
     root_ = screen->root;
     width_ = screen->width_in_pixels;
     height_ = screen->height_in_pixels;

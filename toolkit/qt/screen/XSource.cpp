@@ -1,5 +1,7 @@
 #include "toolkit/qt/screen/XSource.h"
 
+#include "toolkit/qt/XConnection.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -23,10 +25,7 @@ XSource::XSource(xcb_connection_t* connection, int screenNumber, unsigned& repli
     : connection_(connection), repliedThrough_(repliedThrough)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    const xcb_screen_t* screen = it.data;
+    const xcb_screen_t* screen = ScreenOf(connection_, screenNumber);
     root_ = screen->root;
     depth_ = screen->root_depth;
     msbFirst_ = setup->image_byte_order == static_cast<std::uint8_t>(XCB_IMAGE_ORDER_MSB_FIRST);
