@@ -174,3 +174,27 @@ copy() {
     done
     clipboard
 }
+
+# The picks both desktops must read exactly, then the refresh following a change of the picture. The
+# desktop's test defines pick X Y [WAIT], copy, clipboard, input, shown_pixel and swap_wall, and wx, wy
+# (the window's place); $1 is the wait after the red quarter's pick.
+picks_of_the_wall() {
+    # The checker's single pixels, black beside white: a read one device pixel off shows; the pointer
+    # lies on the pixel picked, so a cursor in the frame shows too.
+    pick 321 181
+    [ "$(copy)" = "0 0 0" ] || fail "the black pixel read '$(clipboard)'"
+    pick 322 181 1
+    # With the pointer resting on the white pixel, the refresh still reads white, not the pointer.
+    [ "$(shown_pixel $((wx + 35)) $((wy + 43)))" = "#FFFFFF" ] ||
+        fail "under the pointer the refresh read $(shown_pixel $((wx + 35)) $((wy + 43)))"
+    [ "$(copy)" = "255 255 255" ] || fail "the white pixel read '$(clipboard)'"
+    pick 1000 600
+    [ "$(copy)" = "250 220 90" ] || fail "the yellow quarter read '$(clipboard)'"
+    # The refresh: the picture changes under the point, and the readout follows.
+    pick 100 100 ${1:-}
+    [ "$(copy)" = "200 30 40" ] || fail "the red quarter read '$(clipboard)'"
+    input "move 100 100"
+    swap_wall
+    sleep 1
+    [ "$(copy)" = "250 220 90" ] || fail "after the change the refresh read '$(clipboard)'"
+}

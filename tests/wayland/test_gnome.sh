@@ -41,26 +41,9 @@ shown_pixel() {
         grep -o '#[0-9A-F]\{6\}' | head -n 1
     rm -f "$HOME"/Screenshot*.png
 }
-# The checker's single pixels, black beside white: a read one device pixel off shows; the pointer
-# lies on the pixel picked, so a cursor in the frame shows too.
-pick 321 181
-[ "$(copy)" = "0 0 0" ] || fail "the black pixel read '$(clipboard)'"
-pick 322 181 1
-# With the pointer resting on the white pixel, the refresh still reads white, not the pointer's picture:
-# the swatch shows it (in a screenshot of the test's own; GNOME's leave the pointer out).
-[ "$(shown_pixel $((wx + 35)) $((wy + 43)))" = "#FFFFFF" ] ||
-    fail "under the pointer the refresh read $(shown_pixel $((wx + 35)) $((wy + 43)))"
-[ "$(copy)" = "255 255 255" ] || fail "the white pixel read '$(clipboard)'"
-pick 1000 600
-[ "$(copy)" = "250 220 90" ] || fail "the yellow quarter read '$(clipboard)'"
-
-# The refresh: the picture changes under the point, the readout follows through the screen cast.
-pick 100 100 1
-[ "$(copy)" = "200 30 40" ] || fail "the red quarter read '$(clipboard)'"
-input "move 100 100"
-swap_wall
-sleep 1
-[ "$(copy)" = "250 220 90" ] || fail "after the change the refresh read '$(clipboard)'"
+# GNOME's own screenshots leave the pointer out, so the swatch under it is looked at in one of the
+# test's own; the last pick before the refresh's waits for the cast to settle.
+picks_of_the_wall 1
 
 # The exit glyph ends it. The next start shares the same monitor without asking: with screenshots
 # now refused (the answer changed in GNOME's permission store), only the restored screen cast can

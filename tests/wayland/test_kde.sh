@@ -34,19 +34,5 @@ pick() {
     sleep "${3:-0.3}"
 }
 shown_pixel() { "$SWATCHLY_TOOLS/kwin_grab" 1280 720 "$1" "$2" 2>>"$tmp/grab.log"; }
-pick 321 181
-[ "$(copy)" = "0 0 0" ] || fail "the black pixel read '$(clipboard)'"
-pick 322 181 1
-# With KWin's pointer resting on the white pixel the refresh still reads white, not the pointer.
-[ "$(shown_pixel $((wx + 35)) $((wy + 43)))" = "#FFFFFF" ] ||
-    fail "under the pointer the refresh read $(shown_pixel $((wx + 35)) $((wy + 43)))"
-[ "$(copy)" = "255 255 255" ] || fail "the white pixel read '$(clipboard)'"
-pick 1000 600
-[ "$(copy)" = "250 220 90" ] || fail "the yellow quarter read '$(clipboard)'"
-pick 100 100
-[ "$(copy)" = "200 30 40" ] || fail "the red quarter read '$(clipboard)'"
-input "move 100 100"
-swap_wall
-sleep 1
-[ "$(copy)" = "250 220 90" ] || fail "after the change the refresh read '$(clipboard)'"
+picks_of_the_wall
 echo PASS
