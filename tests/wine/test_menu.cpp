@@ -1,5 +1,6 @@
 // The Windows program's menu under Wine: the system's own popup menu, opened by the right button and
 // the keyboard, answered with real keys.
+#include "MenuChecks.h"
 #include "Points.h"
 #include "WineSession.h"
 #include "XSession.h"
@@ -15,7 +16,6 @@ using namespace xtest;
 using namespace winetest;
 
 namespace {
-void Key(const std::string& keys) { Sh("xdotool key --delay 60 " + keys); }
 
 void RightClick(const WineProgram& app, at::Pt p) { ClickIn(app.Window(), p.x, p.y, 3); }
 
@@ -45,36 +45,7 @@ TEST_F(WineMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
     PaintRoot(300, 300, 1, 1, {64, 128, 255});
     WineProgram app(prefix);
     ASSERT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the refresh has read the point";
-    const Geometry g = app.WindowGeometry();
-
-    RightClick(app, at::Background);
-    ASSERT_TRUE(MenusShown(1));
-    EXPECT_EQ(ShownMenus().front().x, g.x + at::Background.x) << "at the pointer";
-    EXPECT_EQ(ShownMenus().front().y, g.y + at::Background.y);
-    Key("Down Right"); // into "Copy as"
-    ASSERT_TRUE(MenusShown(2));
-    Key("Down Down Down Down Return"); // its fifth form
-    EXPECT_TRUE(WaitFor([] { return Clipboard() == "hsl(220, 100%, 63%)"; })) << Clipboard();
-    EXPECT_TRUE(MenusShown(0));
-
-    for (const char* keys : {"Menu", "shift+F10"}) {
-        SCOPED_TRACE(keys);
-        Key(keys);
-        ASSERT_TRUE(MenusShown(1));
-        EXPECT_EQ(ShownMenus().front().x, g.x + 5) << "below the preview swatch";
-        EXPECT_EQ(ShownMenus().front().y, g.y + 30);
-        Key("Escape");
-        EXPECT_TRUE(MenusShown(0));
-    }
-
-    for (const at::Pt p : {at::Preview, at::CopyGlyph}) {
-        RightClick(app, p);
-        EXPECT_TRUE(MenusShown(1));
-        Key("Escape");
-        ASSERT_TRUE(MenusShown(0));
-        app.ClickAt(at::Background.x, at::Background.y); // away from the tooltips
-    }
-    EXPECT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the copy glyph's left click is its own";
+    ExpectTheMenuOpensEveryWayAndCopiesAForm(app, [&](at::Pt p) { RightClick(app, p); });
 }
 
 TEST_F(WineMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestart)
@@ -89,11 +60,11 @@ TEST_F(WineMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARest
         ASSERT_EQ(CopyUntil(app, Decimal(green)), Decimal(green));
         RightClick(app, at::Background);
         ASSERT_TRUE(MenusShown(1));
-        Key("Down Down Right"); // "Recent colours"
+        MenuKey("Down Down Right"); // "Recent colours"
         ASSERT_TRUE(MenusShown(2));
-        Key("Down Right"); // its second colour, red
+        MenuKey("Down Right"); // its second colour, red
         ASSERT_TRUE(MenusShown(3));
-        Key("Return"); // "Use this colour"
+        MenuKey("Return"); // "Use this colour"
         ASSERT_TRUE(MenusShown(0));
         EXPECT_TRUE(WaitFor(
             [&] { return WindowPixel(app, at::CurrentSwatch) == red && WindowPixel(app, at::Preview) == red; }));
@@ -109,11 +80,11 @@ TEST_F(WineMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARest
     WineProgram again(prefix); // its point, (300, 300), is black: green can come back only from the list
     RightClick(again, at::Background);
     ASSERT_TRUE(MenusShown(1));
-    Key("Down Down Right");
+    MenuKey("Down Down Right");
     ASSERT_TRUE(MenusShown(2));
-    Key("Down Right");
+    MenuKey("Down Right");
     ASSERT_TRUE(MenusShown(3));
-    Key("Return");
+    MenuKey("Return");
     ASSERT_TRUE(MenusShown(0));
     EXPECT_EQ(CopyUntil(again, Decimal(green)), Decimal(green));
 }

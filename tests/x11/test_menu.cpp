@@ -1,4 +1,5 @@
 #include "Glyphs.h"
+#include "MenuChecks.h"
 #include "Points.h"
 #include "XSession.h"
 
@@ -15,7 +16,6 @@
 using namespace xtest;
 
 namespace {
-void Key(const std::string& keys) { Sh("xdotool key --delay 60 " + keys); }
 
 // A pick with real input: from the preview to the point, the button held, the window followed.
 void PickAt(const Program& app, int x, int y)
@@ -47,39 +47,7 @@ TEST(RealMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
     PaintRoot(300, 300, 1, 1, {64, 128, 255});
     Program app;
     ASSERT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the refresh has read the point";
-    const Geometry g = app.WindowGeometry();
-
-    app.ClickAt(at::Background.x, at::Background.y, 3);
-    ASSERT_TRUE(MenusShown(1));
-    const Geometry menu = ShownMenus().front();
-    EXPECT_EQ(menu.x, g.x + at::Background.x) << "at the pointer";
-    EXPECT_EQ(menu.y, g.y + at::Background.y);
-    Key("Down Right"); // into "Copy as"
-    ASSERT_TRUE(MenusShown(2));
-    Key("Down Down Down Down Return"); // its fifth form
-    EXPECT_TRUE(WaitFor([] { return Clipboard() == "hsl(220, 100%, 63%)"; })) << Clipboard();
-    EXPECT_TRUE(MenusShown(0));
-
-    for (const char* keys : {"Menu", "shift+F10"}) {
-        SCOPED_TRACE(keys);
-        Key(keys);
-        ASSERT_TRUE(MenusShown(1));
-        EXPECT_EQ(ShownMenus().front().x, g.x + 5) << "below the preview swatch";
-        EXPECT_EQ(ShownMenus().front().y, g.y + 30);
-        Key("Escape");
-        EXPECT_TRUE(MenusShown(0));
-    }
-
-    // On the preview swatch a right click without a move opens it; on the copy glyph too, and the left
-    // click there still copies the readout.
-    for (const at::Pt p : {at::Preview, at::CopyGlyph}) {
-        app.ClickAt(p.x, p.y, 3);
-        EXPECT_TRUE(MenusShown(1));
-        Key("Escape");
-        ASSERT_TRUE(MenusShown(0));
-        app.ClickAt(at::Background.x, at::Background.y); // away from the tooltips
-    }
-    EXPECT_EQ(CopyUntil(app, "64 128 255"), "64 128 255");
+    ExpectTheMenuOpensEveryWayAndCopiesAForm(app, [&](at::Pt p) { app.ClickAt(p.x, p.y, 3); });
 }
 
 TEST(RealMenu, TheRightButtonStillPicksWhenItMoves)
@@ -115,11 +83,11 @@ TEST(RealMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestar
         // The older of the two: "Recent colours", its second colour, "Use this colour".
         app.ClickAt(at::Background.x, at::Background.y, 3);
         ASSERT_TRUE(MenusShown(1));
-        Key("Down Down Right");
+        MenuKey("Down Down Right");
         ASSERT_TRUE(MenusShown(2));
-        Key("Down Right");
+        MenuKey("Down Right");
         ASSERT_TRUE(MenusShown(3));
-        Key("Return");
+        MenuKey("Return");
         ASSERT_TRUE(MenusShown(0));
         EXPECT_TRUE(WaitFor(
             [&] { return WindowPixel(app, at::CurrentSwatch) == red && WindowPixel(app, at::Preview) == red; }));
@@ -141,11 +109,11 @@ TEST(RealMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestar
     // Its point (300, 300) is black: green can come back only from the list.
     again.ClickAt(at::Background.x, at::Background.y, 3);
     ASSERT_TRUE(MenusShown(1));
-    Key("Down Down Right");
+    MenuKey("Down Down Right");
     ASSERT_TRUE(MenusShown(2));
-    Key("Down Right"); // the second colour, green
+    MenuKey("Down Right"); // the second colour, green
     ASSERT_TRUE(MenusShown(3));
-    Key("Return");
+    MenuKey("Return");
     ASSERT_TRUE(MenusShown(0));
     EXPECT_EQ(CopyUntil(again, Decimal(green)), Decimal(green));
     std::filesystem::remove_all(config);

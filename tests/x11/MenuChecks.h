@@ -1,0 +1,55 @@
+// What the right-click menu must do alike in the Linux and the Windows program, for both suites.
+#pragma once
+
+#include "Points.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace xtest {
+
+// Keys typed as the user would, a little apart so each menu has come up before the next.
+inline void MenuKey(const std::string& keys) { Sh("xdotool key --delay 60 " + keys); }
+
+// With the refresh reading (64, 128, 255): a right click on the background opens the menu at the
+// pointer and a "Copy as" form reaches another program; the Menu key and Shift+F10 open it below the
+// preview swatch; a right click without a move on the swatch and on the copy glyph opens it too, and
+// the copy glyph's left click still copies the readout.
+template <class App>
+void ExpectTheMenuOpensEveryWayAndCopiesAForm(const App& app, const std::function<void(at::Pt)>& rightClick)
+{
+    const Geometry g = app.WindowGeometry();
+    rightClick(at::Background);
+    ASSERT_TRUE(MenusShown(1));
+    EXPECT_EQ(ShownMenus().front().x, g.x + at::Background.x) << "at the pointer";
+    EXPECT_EQ(ShownMenus().front().y, g.y + at::Background.y);
+    MenuKey("Down Right"); // into "Copy as"
+    ASSERT_TRUE(MenusShown(2));
+    MenuKey("Down Down Down Down Return"); // its fifth form
+    EXPECT_TRUE(WaitFor([] { return Clipboard() == "hsl(220, 100%, 63%)"; })) << Clipboard();
+    EXPECT_TRUE(MenusShown(0));
+
+    for (const char* keys : {"Menu", "shift+F10"}) {
+        SCOPED_TRACE(keys);
+        MenuKey(keys);
+        ASSERT_TRUE(MenusShown(1));
+        EXPECT_EQ(ShownMenus().front().x, g.x + 5) << "below the preview swatch";
+        EXPECT_EQ(ShownMenus().front().y, g.y + 30);
+        MenuKey("Escape");
+        EXPECT_TRUE(MenusShown(0));
+    }
+
+    for (const at::Pt p : {at::Preview, at::CopyGlyph}) {
+        rightClick(p);
+        EXPECT_TRUE(MenusShown(1));
+        MenuKey("Escape");
+        ASSERT_TRUE(MenusShown(0));
+        app.ClickAt(at::Background.x, at::Background.y); // away from the tooltips
+    }
+    EXPECT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the copy glyph's left click is its own";
+}
+
+} // namespace xtest
