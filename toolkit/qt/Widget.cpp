@@ -88,22 +88,28 @@ void PointerWidget::Scaled(QPointF local, QPointF, float& x, float& y) const
     y = static_cast<float>(std::floor(local.y())) * k;
 }
 
+void PointerWidget::Send(const MouseHandler& slot, QPointF local, QPointF global, std::int16_t button,
+                         std::int16_t shift)
+{
+    const EventPointer pointer(global);
+    float x, y;
+    Scaled(local, global, x, y);
+    Dispatch([&] {
+        if (slot)
+            slot(button, shift, x, y);
+    });
+}
+
 void PointerWidget::mousePressEvent(QMouseEvent* event)
 {
     HeldMoves::Press();
-    const EventPointer pointer(event->globalPosition());
-    float x, y;
-    Scaled(event->position(), event->globalPosition(), x, y);
-    const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
     if (event->button() == Qt::LeftButton) {
         leftHeld_ = true;
         heldLocal_ = event->position();
         heldGlobal_ = event->globalPosition();
     }
-    Dispatch([&] {
-        if (control_.MouseDown)
-            control_.MouseDown(button, shift, x, y);
-    });
+    Send(control_.MouseDown, event->position(), event->globalPosition(), ButtonCode(event->button()),
+         ShiftCode(event->modifiers()));
     // A press from the server that starts a drag: its moves come the short way (HeldPointer.h).
     if (control_.MouseMove && event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton &&
         event->spontaneous() && window()->windowHandle())
@@ -120,13 +126,7 @@ void PointerWidget::Moved(QPointF local, QPointF global, std::int16_t buttons, s
         heldLocal_ = local;
         heldGlobal_ = global;
     }
-    const EventPointer pointer(global);
-    float x, y;
-    Scaled(local, global, x, y);
-    Dispatch([&] {
-        if (control_.MouseMove)
-            control_.MouseMove(buttons, shift, x, y);
-    });
+    Send(control_.MouseMove, local, global, buttons, shift);
 }
 
 void PointerWidget::mouseMoveEvent(QMouseEvent* event)
@@ -159,13 +159,7 @@ void PointerWidget::LostRelease(std::int16_t shift)
     leftHeld_ = false;
     HeldMoves::Release(true);
     HeldPointer::Drop(this);
-    const EventPointer pointer(heldGlobal_);
-    float x, y;
-    Scaled(heldLocal_, heldGlobal_, x, y);
-    Dispatch([&] {
-        if (control_.MouseUp)
-            control_.MouseUp(vbLeftButton, shift, x, y);
-    });
+    Send(control_.MouseUp, heldLocal_, heldGlobal_, vbLeftButton, shift);
 }
 
 void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
@@ -175,16 +169,10 @@ void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
     HeldMoves::Release(event->buttons() == Qt::NoButton);
     if (event->buttons() == Qt::NoButton)
         HeldPointer::Drop(this);
-    const EventPointer pointer(event->globalPosition());
-    float x, y;
-    Scaled(event->position(), event->globalPosition(), x, y);
-    const std::int16_t button = ButtonCode(event->button()), shift = ShiftCode(event->modifiers());
     const bool click = event->button() == Qt::LeftButton && event->buttons() == Qt::NoButton &&
                        rect().contains(event->position().toPoint());
-    Dispatch([&] {
-        if (control_.MouseUp)
-            control_.MouseUp(button, shift, x, y);
-    });
+    Send(control_.MouseUp, event->position(), event->globalPosition(), ButtonCode(event->button()),
+         ShiftCode(event->modifiers()));
     if (click)
         Dispatch(control_.Click);
 }

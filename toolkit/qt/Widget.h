@@ -48,6 +48,9 @@ protected:
 private:
     // A move the held pointer read from the server itself.
     void HeldMove(const HeldPointer::Motion& motion);
+    // Hands a pointer event to one of the control's handlers, in its units, with the event's place
+    // known to the screen meanwhile.
+    void Send(const MouseHandler& slot, QPointF local, QPointF global, std::int16_t button, std::int16_t shift);
     void Moved(QPointF local, QPointF global, std::int16_t buttons, std::int16_t shift);
     // A press of the primary button whose release Qt did not pass on: under XWayland Qt sometimes
     // drops the release that ends a drag over another client's surface and goes on with moves that
