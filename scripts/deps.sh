@@ -27,6 +27,8 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-d
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
                xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick libxcb-xfixes0-dev openbox xfwm4 feh
                xserver-xephyr)
+# The fake desktop portal of the portal tests: a script of Debian's Python on a private session bus.
+TEST_PACKAGES+=(python3 python3-dbus python3-gi)
 # GNOME and KDE Plasma run headless for the tests of their own screens: the shell, its portal, PipeWire
 # and a bus of their own; KWin; a Qt client that shows them a picture as a native Wayland program.
 TEST_PACKAGES+=(gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome pipewire wireplumber xwayland dbus-bin
