@@ -36,6 +36,9 @@ TEST_PACKAGES+=(gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome pipewire
 # sway (wlroots) and weston run headless for the tests of the screencopy source and of a desktop that
 # gives out no pixels at all.
 TEST_PACKAGES+=(sway swaybg weston xwayland)
+# The accessibility tests walk the program's tree as a screen reader does: the AT-SPI bus and registry,
+# and Debian's Python bindings for them (run with the system's python3).
+TEST_PACKAGES+=(at-spi2-core python3-pyatspi)
 # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' runtime.
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The Windows program (cross-built with mingw-w64; googletest for its sources) and Wine to test it;
