@@ -1,9 +1,13 @@
 // A captured frame read in X pixels: under XWayland they are logical, the frame is the output's device
 // pixels, and each X pixel must read the one device pixel at its top-left corner.
+#include "toolkit/qt/screen/Choose.h"
 #include "toolkit/qt/screen/KWin.h"
 #include "toolkit/qt/screen/ScreenFrame.h"
 
 #include <QImage>
+
+#include <cstdlib>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -31,28 +35,64 @@ ScreenFrame Numbered(int width, int height, int logicalWidth, int logicalHeight,
 // The device pixel (x, y) of a Numbered frame as a COLORREF.
 COLORREF At(int x, int y) { return RGB(x >> 8, x & 0xFF, y); }
 
-TEST(ScreenFrame, EachXPixelReadsTheDevicePixelAtItsCorner)
+// Every source's frames: a whole area (KWin's, the portal's), or a region of an output that starts
+// some device pixels into it (screencopy's).
+ScreenFrame Region(ScreenFrame whole, int originX, int originY, int width, int height)
 {
+    ScreenFrame f = whole;
+    f.areaWidth = whole.width;
+    f.areaHeight = whole.height;
+    f.originX = originX;
+    f.originY = originY;
+    f.width = width;
+    f.height = height;
+    f.pixels.clear();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            f.pixels.push_back(whole.pixels[static_cast<std::size_t>((originY + y) * whole.width + originX + x)]);
+    return f;
+}
+
+TEST(ScreenFrame, EachXPixelReadsTheDevicePixelAtItsCornerAndNothingBesideTheFrameIsRead)
+{
+    const ScreenFrame scale2 = Numbered(64, 48, 32, 24);
+    const ScreenFrame leftOfZero = Numbered(60, 30, 40, 20, -40, -20); // scale 1.5, above and left of 0, 0
     struct Case {
         const char* what;
         ScreenFrame frame;
         int x, y;             // X pixel read
-        int deviceX, deviceY; // the device pixel it must be
+        int deviceX, deviceY; // the device pixel it must be; -1: not read
     } cases[] = {
         {"scale 1", Numbered(64, 48, 64, 48), 17, 9, 17, 9},
-        {"scale 2: the X screen is half the frame", Numbered(64, 48, 32, 24), 17, 9, 34, 18},
-        {"scale 2, last X pixel", Numbered(64, 48, 32, 24), 31, 23, 62, 46},
+        {"scale 2: the X screen is half the frame", scale2, 17, 9, 34, 18},
+        {"scale 2, first X pixel", scale2, 0, 0, 0, 0},
+        {"scale 2, last X pixel", scale2, 31, 23, 62, 46},
+        {"scale 2, one past the last", scale2, 32, 23, -1, -1},
         {"scale 1.5 (853 X pixels across 1280)", Numbered(1280, 8, 853, 8), 852, 3, 1278, 3},
+        {"scale 1.5, an odd X pixel", Numbered(1280, 8, 853, 8), 3, 1, 4, 1},
         {"a monitor right of another", Numbered(40, 20, 40, 20, 100, 0), 117, 5, 17, 5},
+        {"left of that monitor, on none", Numbered(40, 20, 40, 20, 100, 0), 99, 5, -1, -1},
+        {"a monitor left of and above 0, 0: its first pixel", leftOfZero, -40, -20, 0, 0},
+        {"that monitor at scale 1.5, its last", leftOfZero, -1, -1, 58, 28},
+        {"right of it, at 0, 0", leftOfZero, 0, 0, -1, -1},
+        {"a region of an output at scale 2", Region(scale2, 10, 6, 20, 12), 9, 5, 18, 10},
+        {"that region's last device pixel", Region(scale2, 10, 6, 20, 12), 14, 8, 28, 16},
+        {"on the output, beside the region", Region(scale2, 10, 6, 20, 12), 4, 5, -1, -1},
+        {"an empty frame", ScreenFrame{}, 0, 0, -1, -1},
     };
     for (const Case& c : cases) {
-        COLORREF got = 0;
-        ASSERT_TRUE(ReadFrame(c.frame, c.x, c.y, 1, 1, &got)) << c.what;
+        COLORREF got = 0x00ABCDEF;
+        const bool read = ReadFrame(c.frame, c.x, c.y, 1, 1, &got);
+        if (c.deviceX < 0) {
+            EXPECT_FALSE(read) << c.what << ": read as " << std::hex << got;
+            continue;
+        }
+        ASSERT_TRUE(read) << c.what;
         EXPECT_EQ(got, At(c.deviceX, c.deviceY)) << c.what;
     }
 }
 
-TEST(ScreenFrame, ASquareAtScaleTwoStepsTwoDevicePixelsAPixel)
+TEST(ScreenFrame, ASquareAtScaleTwoStepsTwoDevicePixelsAPixelAndIsReadWholeOrNotAtAll)
 {
     const ScreenFrame frame = Numbered(64, 48, 32, 24);
     COLORREF square[9];
@@ -60,17 +100,12 @@ TEST(ScreenFrame, ASquareAtScaleTwoStepsTwoDevicePixelsAPixel)
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
             EXPECT_EQ(square[row * 3 + col], At(20 + 2 * col, 10 + 2 * row)) << row << "," << col;
-}
-
-TEST(ScreenFrame, NothingOutsideTheFrameIsRead)
-{
-    const ScreenFrame frame = Numbered(40, 20, 40, 20, 100, 0);
+    const ScreenFrame right = Numbered(40, 20, 40, 20, 100, 0);
     COLORREF c[4] = {};
-    EXPECT_FALSE(ReadFrame(frame, 99, 0, 1, 1, c));   // left of it
-    EXPECT_FALSE(ReadFrame(frame, 139, 0, 2, 1, c));  // partly right of it
-    EXPECT_FALSE(ReadFrame(frame, 100, 19, 1, 2, c)); // partly below it
-    EXPECT_FALSE(ReadFrame(ScreenFrame{}, 0, 0, 1, 1, c));
-    EXPECT_TRUE(ReadFrame(frame, 138, 18, 2, 2, c));
+    EXPECT_FALSE(ReadFrame(right, 139, 0, 2, 1, c));  // partly right of it
+    EXPECT_FALSE(ReadFrame(right, 100, 19, 1, 2, c)); // partly below it
+    EXPECT_TRUE(ReadFrame(right, 138, 18, 2, 2, c));
+    EXPECT_FALSE(ReadFrame(right, 0x7FFFFFFF, 0, 2, 1, c)) << "a square past the largest X position";
 }
 
 // KWin's answer is outside input: a picture it does not describe, or one of another area, is no frame.
@@ -111,3 +146,162 @@ TEST(KWinFrame, OnlyAPictureAsTheAnswerDescribesItBecomesAFrame)
 }
 
 } // namespace
+
+// ---- the choice of the screen source ----
+
+namespace {
+
+using toolkit::qt::Candidate;
+using toolkit::qt::SourceChain;
+using toolkit::qt::SourceKind;
+using toolkit::qt::SourcesNamed;
+
+// A source that reads, waits or is refused as a test says, and counts its reads.
+class Scripted final : public toolkit::qt::PixelSource {
+public:
+    Scripted(const char* name, bool reads, bool refused) : name_(name), reads_(reads), refused_(refused) {}
+    const char* Name() const override { return name_; }
+    bool Read(int, int, int, int, COLORREF* out) override
+    {
+        ++reads;
+        if (reads_)
+            *out = RGB(1, 2, 3);
+        return reads_;
+    }
+    std::string Why() const override { return std::string(name_) + (refused_ ? " refused" : " waits"); }
+    bool Refused() const override { return refused_; }
+    void Refuse() { refused_ = true; }
+    int reads = 0;
+
+private:
+    const char* name_;
+    bool reads_, refused_;
+};
+
+// The candidates, each made when its turn comes; made[i] counts how often the i-th was made.
+struct Script {
+    struct Entry {
+        const char* name;
+        bool offered, reads, refused;
+    };
+    std::vector<Candidate> Candidates(std::initializer_list<Entry> entries)
+    {
+        std::vector<Candidate> candidates;
+        for (const Entry& e : entries) {
+            const std::size_t i = made.size();
+            made.push_back(0);
+            candidates.push_back({e.name, [this, e, i]() -> std::unique_ptr<toolkit::qt::PixelSource> {
+                                      ++made[i];
+                                      if (!e.offered)
+                                          return nullptr;
+                                      auto s = std::make_unique<Scripted>(e.name, e.reads, e.refused);
+                                      last = s.get();
+                                      return s;
+                                  }});
+        }
+        return candidates;
+    }
+    std::vector<int> made;
+    Scripted* last = nullptr;
+};
+
+} // namespace
+
+TEST(ScreenSource, TheVariableNamesOneSourceAndAnUnknownNameNone)
+{
+    using V = std::vector<SourceKind>;
+    const V automatic{SourceKind::X11, SourceKind::Screencopy, SourceKind::KWin, SourceKind::Portal};
+    EXPECT_EQ(SourcesNamed(nullptr, false), V{SourceKind::X11}) << "plain X: X alone";
+    EXPECT_EQ(SourcesNamed("", false), V{SourceKind::X11});
+    EXPECT_EQ(SourcesNamed(nullptr, true), automatic) << "under XWayland: X first, then the compositor's";
+    EXPECT_EQ(SourcesNamed("x11", true), V{SourceKind::X11});
+    EXPECT_EQ(SourcesNamed("screencopy", false), V{SourceKind::Screencopy});
+    EXPECT_EQ(SourcesNamed("kwin", true), V{SourceKind::KWin});
+    EXPECT_EQ(SourcesNamed("portal", true), V{SourceKind::Portal});
+    for (const char* unknown : {"X11", "wayland", " x11", "portal ", "kwin,portal"})
+        EXPECT_FALSE(SourcesNamed(unknown, true)) << unknown;
+
+    ::setenv("SWATCHLY_SCREEN_SOURCE", "pipewire\nx", 1);
+    std::ostringstream err;
+    EXPECT_EQ(toolkit::qt::RefuseUnknownSource(err), 2);
+    EXPECT_EQ(err.str(), "swatchly: SWATCHLY_SCREEN_SOURCE=pipewire?x names no screen source; it may be x11, "
+                         "screencopy, kwin or portal.\n");
+    ::setenv("SWATCHLY_SCREEN_SOURCE", "kwin", 1);
+    EXPECT_FALSE(toolkit::qt::RefuseUnknownSource(err));
+    ::unsetenv("SWATCHLY_SCREEN_SOURCE");
+    EXPECT_FALSE(toolkit::qt::RefuseUnknownSource(err));
+}
+
+TEST(ScreenSource, TheFirstThatReadsOrWaitsIsChosenAndTheNextOnlyOnceItIsRefused)
+{
+    Scripted x("X", false, false);
+    struct Case {
+        const char* what;
+        bool xReads;
+        std::initializer_list<Script::Entry> after;
+        const char* chosen; // nullptr: none
+        std::vector<int> made;
+    } cases[] = {
+        {"X reads: nothing else is even made", true, {{"screencopy", true, true, false}}, "X", {0}},
+        {"screencopy reads",
+         false,
+         {{"screencopy", true, true, false}, {"KWin", true, true, false}},
+         "screencopy",
+         {1, 0}},
+        {"not offered, refused, then one that waits for the user",
+         false,
+         {{"screencopy", false, false, false}, {"KWin", true, false, true}, {"portal", true, false, false}},
+         "portal",
+         {1, 1, 1}},
+        {"one that waits is kept: the next is not asked meanwhile",
+         false,
+         {{"KWin", true, false, false}, {"portal", true, true, false}},
+         "KWin",
+         {1, 0}},
+        {"none offered", false, {{"screencopy", false, false, false}, {"portal", false, false, false}}, nullptr, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x = Scripted("X", c.xReads, false);
+        Script script;
+        std::vector<Candidate> candidates{{"X's own read", nullptr, &x, true}};
+        for (Candidate& k : script.Candidates(c.after))
+            candidates.push_back(std::move(k));
+        SourceChain chain(std::move(candidates), 10, 10);
+        EXPECT_EQ(chain.Refused(), c.chosen == nullptr);
+        if (c.chosen) {
+            EXPECT_STREQ(chain.Name(), c.chosen);
+        }
+        EXPECT_EQ(script.made, c.made);
+    }
+}
+
+TEST(ScreenSource, ARefusalLaterMovesTheReadsOnAndNothingOfferedIsSaidForWhatItIs)
+{
+    Scripted x("X", false, false);
+    Script script;
+    std::vector<Candidate> candidates{{"X's own read", nullptr, &x, true}};
+    for (Candidate& k : script.Candidates({{"KWin", true, false, false}, {"portal", true, true, false}}))
+        candidates.push_back(std::move(k));
+    SourceChain chain(std::move(candidates), 10, 10);
+    ASSERT_STREQ(chain.Name(), "KWin");
+    Scripted* kwin = script.last;
+    COLORREF c = 0;
+    EXPECT_FALSE(chain.Read(0, 0, 1, 1, &c)) << "KWin still waits";
+    EXPECT_EQ(script.made[1], 0);
+    kwin->Refuse();
+    EXPECT_TRUE(chain.Read(0, 0, 1, 1, &c)) << "the read that met the refusal is served by the next";
+    EXPECT_STREQ(chain.Name(), "portal");
+    EXPECT_EQ(c, RGB(1, 2, 3));
+
+    // Under a compositor with none of the interfaces, the reason is that, not X's refusal.
+    x = Scripted("X", false, false);
+    Script none;
+    std::vector<Candidate> bare{{"X's own read", nullptr, &x, true}};
+    for (Candidate& k : none.Candidates({{"wlr-screencopy", false, false, false}, {"KWin's ScreenShot2", false, false, false}}))
+        bare.push_back(std::move(k));
+    SourceChain nothing(std::move(bare), 10, 10);
+    EXPECT_FALSE(nothing.Read(0, 0, 1, 1, &c));
+    EXPECT_EQ(nothing.Why(), "the desktop offers none of the screen interfaces Swatchly reads through (wlr-screencopy, "
+                             "KWin's ScreenShot2); a compositor, or a desktop portal, that offers one would let it read");
+}

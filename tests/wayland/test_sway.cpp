@@ -170,6 +170,52 @@ TEST_F(Sway, TheRefreshFollowsAChangeOfTheWaylandWindowsColours)
     EXPECT_EQ(CopyUntil(Decimal(Red)), Decimal(Red));
 }
 
+// An unknown source is refused before anything starts; a named one is the only one used.
+TEST(ScreenSourceNamed, AnUnknownNameEndsTheStartInOneLine)
+{
+    const std::string out = xtest::Run("SWATCHLY_SCREEN_SOURCE=wayland " SWATCHLY_BINARY " 2>&1; echo status $?");
+    EXPECT_EQ(out, "swatchly: SWATCHLY_SCREEN_SOURCE=wayland names no screen source; it may be x11, screencopy, "
+                   "kwin or portal.\nstatus 2\n");
+}
+
+TEST(ScreenSourceNamed, OnSwayX11AloneReadsNothingAndScreencopyReads)
+{
+    Compositor desktop(Compositor::Kind::Sway);
+    {
+        Program x(desktop, {{"SWATCHLY_SCREEN_SOURCE", "x11"}});
+        EXPECT_TRUE(xtest::WaitFor([&] { return x.Stderr().find("BadMatch") != std::string::npos; }, 5000))
+            << "XWayland's refusal was not said: " << x.Stderr();
+    }
+    Program screencopy(desktop, {{"SWATCHLY_SCREEN_SOURCE", "screencopy"}});
+    Pause(500); // some ticks, each reading
+    EXPECT_EQ(screencopy.Stderr(), "");
+}
+
+TEST_F(Sway, AChangeUnderThePickedPointShowsWithinATick)
+{
+    const int x = ColoursX + 300, y = ColoursY + 50;
+    PickAt(x, y);
+    ASSERT_EQ(CopyUntil(Decimal(Red)), Decimal(Red)) << program->Stderr();
+    // The refresh reads every 200 ms: a change shows at the next tick, not the one after.
+    constexpr auto Tick = std::chrono::milliseconds(250);
+    std::vector<long long> late;
+    for (int i = 0; i < 8; ++i) {
+        const Rgb colour = i % 2 ? Red : Blue;
+        Pause(97 * (i + 1) % 200); // at other moments of the tick
+        colours.Fill(colour);
+        colours.Show();
+        const auto shown = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Shows(at::CurrentSwatch, colour)) << "change " << i << " never showed";
+        late.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shown)
+                           .count());
+    }
+    std::ostringstream all;
+    for (const long long ms : late)
+        all << ms << " ms ";
+    for (const long long ms : late)
+        EXPECT_LE(ms, Tick.count()) << "from the change to the swatch: " << all.str();
+}
+
 namespace {
 class SwayAtScaleTwo : public Sway {
 protected:

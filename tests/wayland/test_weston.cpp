@@ -84,6 +84,12 @@ TEST(Weston, NothingCanBeReadTheProgramSaysWhyOnceCopiesNothingAndEndsNormally)
     const std::string err = program.Stderr();
     EXPECT_EQ(Count(err, "cannot read the screen's pixels"), 1) << err;
     EXPECT_EQ(Count(err, "\n"), 1) << err;
+    // The cause is the compositor's, and the line says what would read there.
+    EXPECT_NE(err.find("offers none of the screen interfaces Swatchly reads through (wlr-screencopy, KWin's "
+                       "ScreenShot2, the desktop portal's Screenshot)"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("BadMatch"), std::string::npos) << err;
     // A normal end: the exit glyph.
     click(at::ExitGlyph);
     EXPECT_EQ(program.WaitExit(5000), 0) << program.Stderr();

@@ -63,6 +63,8 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     if (const std::optional<int> status = qt::ReadCommandLine(argc, argv, std::cout, std::cerr))
         return *status;
     argc = 1; // nothing is left for Qt to read
+    if (const std::optional<int> status = qt::RefuseUnknownSource(std::cerr))
+        return *status;
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         std::cerr << SWATCHLY_COMMAND ": no X display (DISPLAY is not set); " SWATCHLY_NAME " needs an X11 session.\n";

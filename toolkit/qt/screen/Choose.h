@@ -1,12 +1,74 @@
-// Where the screen's pixels come from, chosen once at start.
+// Where the pixels come from, chosen at start and changed only when the chosen source is refused: the
+// one place that decides it.
 #pragma once
+
+#include "toolkit/qt/screen/PixelSource.h"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace toolkit::qt {
 
-// X's own read when a 1x1 probe of it reads; else, where a Wayland compositor can be reached (an X
-// client under XWayland may open its socket too), the first of its screen interfaces whose own probe
-// reads. False when none can: that is said in one line on stderr, and the X source stays, so every
-// read fails and the program shows that nothing was read.
+// The sources SWATCHLY_SCREEN_SOURCE may name, by these names.
+enum class SourceKind { X11, Screencopy, KWin, Portal };
+
+// The sources to try, in order. Unset or empty: X's own read, then, where a Wayland compositor can be
+// reached (an X client under XWayland may open its socket too), its screen interfaces. A name: that
+// source alone. Nothing for a name that is none of them.
+std::optional<std::vector<SourceKind>> SourcesNamed(const char* value, bool wayland);
+
+// At start, before anything is shown: an unknown SWATCHLY_SCREEN_SOURCE is said in one line on err,
+// and the status to end with is returned.
+std::optional<int> RefuseUnknownSource(std::ostream& err);
+
+// One source to try. Made when its turn comes (null when the desktop does not offer it; why then says
+// what it lacks). A source taken only if its first read reads is passed over when that fails, as X's
+// is under XWayland; any other is kept until it says it is refused, as a desktop that asks the user
+// first cannot read at once.
+struct Candidate {
+    const char* name;
+    std::function<std::unique_ptr<PixelSource>()> make;
+    PixelSource* borrowed = nullptr; // instead of make: a source that lives elsewhere
+    bool onlyIfReads = false;
+};
+
+// The chosen source and those after it: reads go to the chosen one, and once it is refused, to the
+// next that can be made.
+class SourceChain final : public PixelSource {
+public:
+    // probe: the point the first read of each source reads (the screen's middle).
+    SourceChain(std::vector<Candidate> candidates, int probeX, int probeY);
+    const char* Name() const override { return current_ ? current_->Name() : "none"; }
+    bool Read(int x, int y, int w, int h, COLORREF* out) override;
+    std::string Why() const override;
+    bool Refused() const override;
+    void BeginPick() override;
+    void EndPick() override;
+    // Whether the source chosen reads now.
+    bool Reads() const { return reads_; }
+
+private:
+    // Takes the next candidates in turn until one reads or is kept.
+    void Advance();
+    std::vector<Candidate> candidates_;
+    std::size_t next_ = 0;
+    int probeX_, probeY_;
+    std::unique_ptr<PixelSource> owned_;
+    PixelSource* current_ = nullptr;
+    bool reads_ = false;
+    bool picking_ = false;
+    std::vector<std::string> unoffered_; // the names of those the desktop does not offer
+    std::string why_;                    // of the last one passed over
+    bool refusedAfter_ = false;          // a source that could have read was refused
+};
+
+// Chooses the program's source and gives it to the screen. False when it cannot read (yet): that is
+// said in one line on stderr, and every read fails until it can, so the program shows that nothing
+// was read.
 bool ChoosePixelSource();
 
 } // namespace toolkit::qt

@@ -1,6 +1,5 @@
 #include "toolkit/qt/screen/KWin.h"
 
-#include "toolkit/qt/screen/Portal.h"
 #include "SwatchlyIdentity.h"
 
 #include <QCoreApplication>
@@ -69,28 +68,17 @@ public:
     }
     ~KWinSource() override
     {
-        fallback_.reset();
         if (QCoreApplication::instance())
             QDBusConnection::disconnectFromBus(connection_.name());
     }
 
-    const char* Name() const override { return fallback_ ? fallback_->Name() : "KWin"; }
-    std::string Why() const override { return fallback_ ? fallback_->Why() : why_; }
-    void BeginPick() override
-    {
-        if (fallback_)
-            fallback_->BeginPick();
-    }
-    void EndPick() override
-    {
-        if (fallback_)
-            fallback_->EndPick();
-    }
+    const char* Name() const override { return "KWin"; }
+    std::string Why() const override { return why_; }
+    // KWin refuses a program its desktop entry does not allow: the chooser takes the next source.
+    bool Refused() const override { return refused_; }
 
     bool Read(int x, int y, int w, int h, COLORREF* out) override
     {
-        if (fallback_)
-            return fallback_->Read(x, y, w, h, out);
         if (w <= 0 || h <= 0)
             return false;
         int fds[2];
@@ -114,8 +102,7 @@ public:
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             ::close(fds[0]);
             why_ = "KWin refused the screenshot: " + reply.errorMessage().simplified().toStdString();
-            if (reply.errorName().endsWith(QStringLiteral("NoAuthorized")) && FallBack())
-                return fallback_->Read(x, y, w, h, out);
+            refused_ = reply.errorName().endsWith(QStringLiteral("NoAuthorized"));
             return false;
         }
         const QVariantMap results = qdbus_cast<QVariantMap>(reply.arguments().first());
@@ -143,15 +130,9 @@ public:
     }
 
 private:
-    bool FallBack()
-    {
-        fallback_ = MakePortalSource(xWidth_, xHeight_);
-        return fallback_ != nullptr;
-    }
-
     QDBusConnection connection_;
     int xWidth_, xHeight_;
-    std::unique_ptr<PixelSource> fallback_;
+    bool refused_ = false;
     std::string why_ = "nothing read yet";
 };
 

@@ -1,6 +1,6 @@
 // KDE Plasma's screen: KWin captures an area for programs that its installed desktop entry names
-// (X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2). Where KWin refuses, the desktop portal
-// takes over.
+// (X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2). Where KWin refuses, it says so, and the
+// chooser takes the next source (the desktop portal).
 #pragma once
 
 #include "toolkit/qt/screen/PixelSource.h"

@@ -20,6 +20,9 @@ public:
     virtual bool Read(int x, int y, int w, int h, COLORREF* out) = 0;
     // Why the last read failed, in one line for stderr.
     virtual std::string Why() const = 0;
+    // Whether it will never read (the desktop refused it, or its connection broke), as against not yet
+    // (a request out, the user being asked): the chooser then takes the next source (Choose.h).
+    virtual bool Refused() const { return false; }
     // A held pick begins and ends: a source that serves a whole drag from one frozen frame takes it
     // at the start and drops it at the end. Ticks of the refresh come outside a pick.
     virtual void BeginPick() {}

@@ -1,11 +1,15 @@
 // How the program's reads, which must answer at once, are served from frames that the compositor
-// sends about one display frame after they are asked for:
+// sends about one display frame after they are asked for (the outputs' layout is in
+// ScreencopyOutputs, the buffer the frames land in in ScreencopyBuffer):
+// - The compositor's events are taken from the event loop as they come, so each step of a frame's
+//   exchange goes on at once rather than at the next read.
 // - A frame holds a region round the square last asked for (Margin logical pixels on every side), so
 //   the moves of a pick that stay near it are served at once from the newest frame.
-// - At most one request is out at a time; when a read finds the newest frame good, it asks for the
-//   next one: round the newest square when the pointer has gone far from the frame's middle, else the
-//   same region with damage, which the compositor answers only once something on the output changed.
-//   A still screen therefore costs no frames at all, and the refresh reads the newest frame as it is.
+// - At most one request is out at a time. When a frame comes, the next is asked for at once: the same
+//   region with damage, which the compositor answers only once something on the output changed. A
+//   still screen therefore costs no frames at all, and a tick reads the newest frame, at most one
+//   tick behind the screen. A read of a pick whose pointer has gone far from the frame's middle asks
+//   for a frame round the newest square instead.
 // - A read that the newest frame cannot serve (the first of a pick, a square beyond the frame) waits
 //   for a frame of its own, one display frame or so.
 // - The cursor is drawn into every frame. A pick hides it (XScreen::HideCursor), and its first read
@@ -15,25 +19,26 @@
 #include "toolkit/qt/screen/Screencopy.h"
 
 #include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/screen/ScreencopyBuffer.h"
+#include "toolkit/qt/screen/ScreencopyOutputs.h"
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "SwatchlyIdentity.h"
 
+#include <QSocketNotifier>
+
 #include <wayland-client.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,45 +55,11 @@ constexpr int CursorReach = 32;
 // How long a read waits for its frame.
 constexpr int FrameWaitMs = 1000;
 
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool Contains(const Rect& r) const { return r.x >= x && r.y >= y && r.x + r.w <= x + w && r.y + r.h <= y + h; }
-    bool Empty() const { return w <= 0 || h <= 0; }
-};
-
-Rect Intersect(const Rect& a, const Rect& b)
-{
-    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
-struct Output {
-    wl_output* output = nullptr;
-    zxdg_output_v1* xdg = nullptr;
-    std::uint32_t name = 0;
-    int x = 0, y = 0;               // its place on the desktop, in logical pixels
-    int logicalW = 0, logicalH = 0; // from xdg-output; 0 while unknown
-    int deviceW = 0, deviceH = 0;   // its current mode
-    int scale = 1;
-    int transform = WL_OUTPUT_TRANSFORM_NORMAL;
-
-    int LogicalW() const { return logicalW ? logicalW : deviceW / std::max(1, scale); }
-    int LogicalH() const { return logicalH ? logicalH : deviceH / std::max(1, scale); }
-    bool Rotated() const { return transform & 1; }
-    // Device pixels per logical pixel, across and down the frame.
-    double ScaleX() const { return LogicalW() ? double(Rotated() ? deviceH : deviceW) / LogicalW() : 1.0; }
-    double ScaleY() const { return LogicalH() ? double(Rotated() ? deviceW : deviceH) / LogicalH() : 1.0; }
-    Rect Logical() const { return Rect{x, y, LogicalW(), LogicalH()}; }
-};
-
-// One frame of a region of an output, in device pixels, as COLORREFs.
+// A frame of a region of an output.
 struct Frame {
+    ScreenFrame picture;
     const Output* output = nullptr;
-    Rect region;                  // in X (logical) coordinates
-    int originX = 0, originY = 0; // the device pixel of its top-left corner, on its output
-    int width = 0, height = 0;
-    std::vector<COLORREF> pixels;
+    Rect region;             // in X (logical) coordinates
     bool cursorFree = false; // taken while the pick showed no cursor
     bool valid = false;
 };
@@ -98,22 +69,23 @@ class Screencopy;
 struct Request {
     Screencopy* owner = nullptr;
     zwlr_screencopy_frame_v1* frame = nullptr;
+    std::uint64_t serial = 0;
     const Output* output = nullptr;
     Rect region;
     bool damage = false;
     bool cursorFree = false;
     std::uint32_t format = 0, width = 0, height = 0, stride = 0;
     bool offered = false, copied = false, yInvert = false;
-    enum class State { Pending, Ready, Failed } state = State::Pending;
 };
 
 class Screencopy final : public PixelSource {
 public:
     ~Screencopy() override;
-    bool Open(int xWidth, int xHeight);
+    bool Open();
     const char* Name() const override { return "wlr-screencopy"; }
     bool Read(int x, int y, int w, int h, COLORREF* out) override;
     std::string Why() const override { return why_; }
+    bool Refused() const override { return broken_; }
     void BeginPick() override;
     void EndPick() override;
 
@@ -123,21 +95,20 @@ public:
     void Ready(Request& r);
     void Failed(Request& r);
 
-    // The registry's and the outputs' events.
+    // The registry's events.
     void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
     void GlobalGone(std::uint32_t name);
-    void Describe(Output& o);
 
 private:
     bool Pump(int timeoutMs);
-    bool Wait();
+    void Dispatch();
+    bool Wait(std::uint64_t serial);
     void Issue(const Output& o, const Rect& region, bool damage);
     void Drop();
-    bool Buffer(std::uint32_t width, std::uint32_t height, std::uint32_t stride, std::uint32_t format);
-    const Output* OutputAt(int x, int y) const;
+    void Done(Request& r, bool ready);
     Rect Around(const Output& o, const Rect& want) const;
-    bool Serves(const Frame& f, const Output& o, const Rect& want) const;
-    static void Serve(const Frame& f, int x, int y, int w, int h, COLORREF* out);
+    static bool Serves(const Frame& f, const Output& o, const Rect& want);
+    static bool Serve(const Frame& f, int x, int y, int w, int h, COLORREF* out);
     bool PointerNear(const Rect& want) const;
     bool Broken();
 
@@ -147,20 +118,19 @@ private:
     zwlr_screencopy_manager_v1* manager_ = nullptr;
     std::uint32_t managerVersion_ = 0;
     zxdg_output_manager_v1* xdgManager_ = nullptr;
-    std::vector<std::unique_ptr<Output>> outputs_;
+    // Held apart so that they go before the display does.
+    std::optional<Outputs> outputs_{std::in_place};
+    std::optional<ShmBuffer> buffer_{std::in_place};
+    std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<Request> inflight_;
+    std::uint64_t issued_ = 0;   // the serial of the last request made
+    std::uint64_t finished_ = 0; // of the last one ended, and whether it brought its frame
+    bool finishedReady_ = false;
     Frame current_, clean_;
     bool picking_ = false;
     bool pickFresh_ = false; // the pick's first frame has come
+    bool broken_ = false;
     std::string why_;
-
-    // The one shared-memory buffer the frames are copied into.
-    int bufferFd_ = -1;
-    void* bufferData_ = nullptr;
-    std::size_t bufferSize_ = 0;
-    wl_shm_pool* pool_ = nullptr;
-    wl_buffer* buffer_ = nullptr;
-    std::uint32_t bufferW_ = 0, bufferH_ = 0, bufferStride_ = 0, bufferFormat_ = 0;
 };
 
 // ---- listeners ----
@@ -195,48 +165,6 @@ void OnBufferDone(void* data, zwlr_screencopy_frame_v1*)
 const zwlr_screencopy_frame_v1_listener frameListener{OnBuffer, OnFlags,  OnReady,     OnFailed,
                                                       OnDamage, OnDmabuf, OnBufferDone};
 
-void OnGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::int32_t,
-                const char*, const char*, std::int32_t transform)
-{
-    auto& o = *static_cast<Output*>(data);
-    if (!o.xdg) {
-        o.x = x;
-        o.y = y;
-    }
-    o.transform = transform;
-}
-void OnMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t)
-{
-    if (flags & WL_OUTPUT_MODE_CURRENT) {
-        auto& o = *static_cast<Output*>(data);
-        o.deviceW = width;
-        o.deviceH = height;
-    }
-}
-void OnOutputDone(void*, wl_output*) {}
-void OnScale(void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->scale = std::max(1, factor); }
-void OnOutputName(void*, wl_output*, const char*) {}
-void OnOutputDescription(void*, wl_output*, const char*) {}
-const wl_output_listener outputListener{OnGeometry, OnMode, OnOutputDone, OnScale, OnOutputName, OnOutputDescription};
-
-void OnLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y)
-{
-    auto& o = *static_cast<Output*>(data);
-    o.x = x;
-    o.y = y;
-}
-void OnLogicalSize(void* data, zxdg_output_v1*, std::int32_t w, std::int32_t h)
-{
-    auto& o = *static_cast<Output*>(data);
-    o.logicalW = w;
-    o.logicalH = h;
-}
-void OnXdgDone(void*, zxdg_output_v1*) {}
-void OnXdgName(void*, zxdg_output_v1*, const char*) {}
-void OnXdgDescription(void*, zxdg_output_v1*, const char*) {}
-const zxdg_output_v1_listener xdgOutputListener{OnLogicalPosition, OnLogicalSize, OnXdgDone, OnXdgName,
-                                                OnXdgDescription};
-
 void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
     static_cast<Screencopy*>(data)->Global(registry, name, interface, version);
@@ -244,7 +172,7 @@ void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
 void OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) { static_cast<Screencopy*>(data)->GlobalGone(name); }
 const wl_registry_listener registryListener{OnGlobal, OnGlobalRemove};
 
-// ---- the source ----
+// ---- the connection ----
 
 void Screencopy::Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
@@ -258,48 +186,28 @@ void Screencopy::Global(wl_registry* registry, std::uint32_t name, const char* i
     } else if (i == zxdg_output_manager_v1_interface.name && !xdgManager_) {
         xdgManager_ = static_cast<zxdg_output_manager_v1*>(
             wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min<std::uint32_t>(version, 2)));
-        for (auto& o : outputs_)
-            Describe(*o);
+        outputs_->Describe(xdgManager_);
     } else if (i == wl_output_interface.name) {
-        auto o = std::make_unique<Output>();
-        o->name = name;
-        o->output =
-            static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 3u)));
-        wl_output_add_listener(o->output, &outputListener, o.get());
-        Describe(*o);
-        outputs_.push_back(std::move(o));
-    }
-}
-
-void Screencopy::Describe(Output& o)
-{
-    if (xdgManager_ && !o.xdg) {
-        o.xdg = zxdg_output_manager_v1_get_xdg_output(xdgManager_, o.output);
-        zxdg_output_v1_add_listener(o.xdg, &xdgOutputListener, &o);
+        outputs_->Add(registry, name, version);
     }
 }
 
 void Screencopy::GlobalGone(std::uint32_t name)
 {
-    for (auto it = outputs_.begin(); it != outputs_.end(); ++it) {
-        if ((*it)->name != name)
-            continue;
-        const Output* gone = it->get();
-        if (inflight_ && inflight_->output == gone)
-            Drop();
-        if (current_.output == gone)
-            current_ = Frame{};
-        if (clean_.output == gone)
-            clean_ = Frame{};
-        if ((*it)->xdg)
-            zxdg_output_v1_destroy((*it)->xdg);
-        wl_output_destroy((*it)->output);
-        outputs_.erase(it);
-        return;
-    }
+    outputs_->Remove(
+        name,
+        [](const Output& gone, void* self) {
+            auto& s = *static_cast<Screencopy*>(self);
+            if (s.inflight_ && s.inflight_->output == &gone)
+                s.Drop();
+            for (Frame* f : {&s.current_, &s.clean_})
+                if (f->output == &gone)
+                    *f = Frame{};
+        },
+        this);
 }
 
-bool Screencopy::Open(int, int)
+bool Screencopy::Open()
 {
     display_ = wl_display_connect(nullptr);
     if (!display_)
@@ -309,25 +217,17 @@ bool Screencopy::Open(int, int)
     // The globals, then what each output says of itself.
     if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0)
         return false;
-    return manager_ && shm_ && !outputs_.empty();
+    if (!manager_ || !shm_ || outputs_->Empty())
+        return false;
+    notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Dispatch(); });
+    return true;
 }
 
 Screencopy::~Screencopy()
 {
+    notifier_.reset();
     Drop();
-    if (buffer_)
-        wl_buffer_destroy(buffer_);
-    if (pool_)
-        wl_shm_pool_destroy(pool_);
-    if (bufferData_)
-        munmap(bufferData_, bufferSize_);
-    if (bufferFd_ >= 0)
-        close(bufferFd_);
-    for (auto& o : outputs_) {
-        if (o->xdg)
-            zxdg_output_v1_destroy(o->xdg);
-        wl_output_destroy(o->output);
-    }
     if (xdgManager_)
         zxdg_output_manager_v1_destroy(xdgManager_);
     if (manager_)
@@ -336,19 +236,24 @@ Screencopy::~Screencopy()
         wl_shm_destroy(shm_);
     if (registry_)
         wl_registry_destroy(registry_);
+    outputs_.reset();
+    buffer_.reset();
     if (display_)
         wl_display_disconnect(display_);
 }
 
 bool Screencopy::Broken()
 {
-    if (display_ && wl_display_get_error(display_) == 0)
+    if (!broken_ && display_ && wl_display_get_error(display_) == 0)
         return false;
+    broken_ = true;
+    if (notifier_)
+        notifier_->setEnabled(false); // a closed socket would wake the loop forever
     why_ = "the connection to the Wayland compositor broke";
     return true;
 }
 
-// Takes what the compositor has sent, waiting for it at most timeoutMs.
+// Takes what the compositor has sent, waiting for it at most timeoutMs, and sends what that made.
 bool Screencopy::Pump(int timeoutMs)
 {
     while (wl_display_prepare_read(display_) != 0)
@@ -359,20 +264,34 @@ bool Screencopy::Pump(int timeoutMs)
         return false;
     }
     pollfd p{wl_display_get_fd(display_), POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
+    const int ready = poll(&p, 1, timeoutMs);
+    if (ready > 0 && (p.revents & POLLIN)) {
         if (wl_display_read_events(display_) < 0)
             return false;
     } else {
         wl_display_cancel_read(display_);
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR)))
+            return false;
     }
-    return wl_display_dispatch_pending(display_) >= 0;
+    if (wl_display_dispatch_pending(display_) < 0)
+        return false;
+    return wl_display_flush(display_) >= 0 || errno == EAGAIN;
 }
 
-// Waits for the request out to end; true when it brought a frame.
-bool Screencopy::Wait()
+// The compositor's events, from the event loop.
+void Screencopy::Dispatch()
+{
+    if (!Broken() && !Pump(0))
+        Broken();
+}
+
+// ---- the requests ----
+
+// Waits for the request of that serial to end; true when it brought its frame.
+bool Screencopy::Wait(std::uint64_t serial)
 {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(FrameWaitMs);
-    while (inflight_ && inflight_->state == Request::State::Pending) {
+    while (finished_ < serial) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0) {
             why_ = "the Wayland compositor sent no frame within " + std::to_string(FrameWaitMs) + " ms";
@@ -384,9 +303,7 @@ bool Screencopy::Wait()
             return false;
         }
     }
-    const bool ready = inflight_ && inflight_->state == Request::State::Ready;
-    Drop();
-    return ready;
+    return finished_ == serial && finishedReady_;
 }
 
 void Screencopy::Issue(const Output& o, const Rect& region, bool damage)
@@ -394,6 +311,7 @@ void Screencopy::Issue(const Output& o, const Rect& region, bool damage)
     Drop();
     auto r = std::make_unique<Request>();
     r->owner = this;
+    r->serial = ++issued_;
     r->output = &o;
     r->region = region;
     r->damage = damage && managerVersion_ >= 2;
@@ -414,46 +332,16 @@ void Screencopy::Drop()
     inflight_.reset();
 }
 
-bool Screencopy::Buffer(std::uint32_t width, std::uint32_t height, std::uint32_t stride, std::uint32_t format)
+// The request has ended; it is dropped, and with a frame come, the next is asked for.
+void Screencopy::Done(Request& r, bool ready)
 {
-    if (buffer_ && width == bufferW_ && height == bufferH_ && stride == bufferStride_ && format == bufferFormat_)
-        return true;
-    if (buffer_)
-        wl_buffer_destroy(buffer_);
-    buffer_ = nullptr;
-    const std::size_t size = static_cast<std::size_t>(stride) * height;
-    if (size > bufferSize_) {
-        if (pool_)
-            wl_shm_pool_destroy(pool_);
-        pool_ = nullptr;
-        if (bufferData_)
-            munmap(bufferData_, bufferSize_);
-        bufferData_ = nullptr;
-        if (bufferFd_ < 0)
-            bufferFd_ = memfd_create(SWATCHLY_COMMAND "-frame", MFD_CLOEXEC);
-        bufferSize_ = 0; // nothing is mapped until the new size is
-        if (bufferFd_ < 0 || ftruncate(bufferFd_, static_cast<off_t>(size)) != 0)
-            return false;
-        void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, bufferFd_, 0);
-        if (data == MAP_FAILED)
-            return false;
-        bufferData_ = data;
-        bufferSize_ = size;
-        pool_ = wl_shm_create_pool(shm_, bufferFd_, static_cast<std::int32_t>(size));
-    }
-    buffer_ = wl_shm_pool_create_buffer(pool_, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                                        static_cast<std::int32_t>(stride), format);
-    bufferW_ = width;
-    bufferH_ = height;
-    bufferStride_ = stride;
-    bufferFormat_ = format;
-    return buffer_ != nullptr;
-}
-
-bool KnownFormat(std::uint32_t f)
-{
-    return f == WL_SHM_FORMAT_XRGB8888 || f == WL_SHM_FORMAT_ARGB8888 || f == WL_SHM_FORMAT_XBGR8888 ||
-           f == WL_SHM_FORMAT_ABGR8888;
+    finished_ = r.serial;
+    finishedReady_ = ready;
+    const Output* o = r.output;
+    const Rect region = r.region;
+    Drop(); // r with it
+    if (ready && !broken_)
+        Issue(*o, region, true);
 }
 
 void Screencopy::Offered(Request& r, std::uint32_t format, std::uint32_t width, std::uint32_t height,
@@ -478,103 +366,86 @@ void Screencopy::Copy(Request& r)
     r.copied = true;
     if (!r.offered || !KnownFormat(r.format)) {
         why_ = "the Wayland compositor offers no frame format " SWATCHLY_NAME " reads";
-        r.state = Request::State::Failed;
+        Done(r, false);
         return;
     }
     // The offer is the compositor's word: rows that hold their pixels, of a size a region can have.
     if (r.width == 0 || r.height == 0 || r.width > 1u << 16 || r.height > 1u << 16 ||
         std::uint64_t{r.stride} < std::uint64_t{r.width} * 4 || std::uint64_t{r.stride} * r.height > 1u << 30) {
         why_ = "the Wayland compositor offered a frame buffer that cannot hold its pixels";
-        r.state = Request::State::Failed;
+        Done(r, false);
         return;
     }
-    if (!Buffer(r.width, r.height, r.stride, r.format)) {
+    if (!buffer_->Fit(shm_, r.width, r.height, r.stride, r.format)) {
         why_ = std::string("no shared memory for a frame: ") + std::strerror(errno);
-        r.state = Request::State::Failed;
+        Done(r, false);
         return;
     }
     if (r.damage)
-        zwlr_screencopy_frame_v1_copy_with_damage(r.frame, buffer_);
+        zwlr_screencopy_frame_v1_copy_with_damage(r.frame, buffer_->Get());
     else
-        zwlr_screencopy_frame_v1_copy(r.frame, buffer_);
+        zwlr_screencopy_frame_v1_copy(r.frame, buffer_->Get());
 }
 
 void Screencopy::Ready(Request& r)
 {
-    r.state = Request::State::Ready;
     const Output& o = *r.output;
     Frame& f = current_;
     f.output = &o;
     f.region = r.region;
-    f.originX = static_cast<int>(std::lround((r.region.x - o.x) * o.ScaleX()));
-    f.originY = static_cast<int>(std::lround((r.region.y - o.y) * o.ScaleY()));
-    f.width = static_cast<int>(r.width);
-    f.height = static_cast<int>(r.height);
+    const DeviceArea area = o.Area();
+    const DevicePoint origin = o.RegionOrigin(r.region.x, r.region.y);
+    buffer_->CopyInto(f.picture, r.yInvert);
+    f.picture.left = area.left;
+    f.picture.top = area.top;
+    f.picture.logicalWidth = area.logicalWidth;
+    f.picture.logicalHeight = area.logicalHeight;
+    f.picture.areaWidth = area.deviceWidth;
+    f.picture.areaHeight = area.deviceHeight;
+    f.picture.originX = static_cast<int>(origin.x);
+    f.picture.originY = static_cast<int>(origin.y);
     f.cursorFree = r.cursorFree;
-    f.pixels.resize(static_cast<std::size_t>(f.width) * f.height);
-    const bool bgr = r.format == WL_SHM_FORMAT_XBGR8888 || r.format == WL_SHM_FORMAT_ABGR8888;
-    for (int row = 0; row < f.height; ++row) {
-        const int from = r.yInvert ? f.height - 1 - row : row;
-        const auto* in = static_cast<const std::uint8_t*>(bufferData_) + static_cast<std::size_t>(from) * r.stride;
-        COLORREF* to = f.pixels.data() + static_cast<std::size_t>(row) * f.width;
-        for (int col = 0; col < f.width; ++col) {
-            std::uint32_t p;
-            std::memcpy(&p, in + col * 4, 4);
-            to[col] = bgr ? (p & 0xFFFFFFu) : (((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16));
-        }
-    }
     f.valid = true;
     if (picking_)
         pickFresh_ = true;
+    Done(r, true);
 }
 
 void Screencopy::Failed(Request& r)
 {
-    if (r.state == Request::State::Pending) {
-        r.state = Request::State::Failed;
-        if (why_.empty() || r.copied)
-            why_ = "the Wayland compositor could not copy the screen";
-    }
+    if (why_.empty() || r.copied)
+        why_ = "the Wayland compositor could not copy the screen";
+    Done(r, false);
 }
 
-const Output* Screencopy::OutputAt(int x, int y) const
-{
-    for (const auto& o : outputs_) {
-        const Rect l = o->Logical();
-        if (x >= l.x && y >= l.y && x < l.x + l.w && y < l.y + l.h)
-            return o.get();
-    }
-    return nullptr;
-}
+// ---- the reads ----
 
 Rect Screencopy::Around(const Output& o, const Rect& want) const
 {
     return Intersect(Rect{want.x - Margin, want.y - Margin, want.w + 2 * Margin, want.h + 2 * Margin}, o.Logical());
 }
 
-bool Screencopy::Serves(const Frame& f, const Output& o, const Rect& want) const
+bool Screencopy::Serves(const Frame& f, const Output& o, const Rect& want)
 {
     return f.valid && f.output == &o && f.region.Contains(want);
 }
 
-// The device pixel under each logical pixel's top-left corner: where a pointer at that X position is.
-void Screencopy::Serve(const Frame& f, int x, int y, int w, int h, COLORREF* out)
+// A square that crosses its output's edge (the middle lies on it) is read where it lies on the output;
+// beyond it, it reads as what lies off the screen, as the zoom view shows that.
+bool Screencopy::Serve(const Frame& f, int x, int y, int w, int h, COLORREF* out)
 {
-    const Output& o = *f.output;
-    const Rect l = o.Logical();
-    const double sx = o.ScaleX(), sy = o.ScaleY();
-    for (int row = 0; row < h; ++row) {
-        const int ly = y + row;
-        const long dy = static_cast<long>(std::floor((ly - o.y) * sy)) - f.originY;
-        for (int col = 0; col < w; ++col) {
-            const int lx = x + col;
-            const long dx = static_cast<long>(std::floor((lx - o.x) * sx)) - f.originX;
-            const bool on = lx >= l.x && ly >= l.y && lx < l.x + l.w && ly < l.y + l.h && dx >= 0 && dy >= 0 &&
-                            dx < f.width && dy < f.height;
-            // Beside the output, on no screen, is black, as the view shows what lies off the screen.
-            *out++ = on ? f.pixels[static_cast<std::size_t>(dy) * f.width + dx] : COLORREF{0};
-        }
-    }
+    const Rect want{x, y, w, h};
+    const Rect on = Intersect(want, f.output->Logical());
+    if (on.x == x && on.y == y && on.w == w && on.h == h)
+        return ReadFrame(f.picture, x, y, w, h, out);
+    std::vector<COLORREF> part(static_cast<std::size_t>(on.w) * on.h);
+    if (on.Empty() || !ReadFrame(f.picture, on.x, on.y, on.w, on.h, part.data()))
+        return false;
+    std::fill(out, out + static_cast<std::size_t>(w) * h, COLORREF{0});
+    for (int row = 0; row < on.h; ++row)
+        std::copy_n(part.data() + static_cast<std::size_t>(row) * on.w, on.w,
+                    out + static_cast<std::size_t>(on.y - y + row) * w + (on.x - x));
+    return true;
 }
 
 bool Screencopy::PointerNear(const Rect& want) const
@@ -598,6 +469,9 @@ void Screencopy::EndPick()
     picking_ = false;
     if (current_.valid && current_.cursorFree)
         clean_ = current_;
+    // The refresh's next frame is on its way before its tick (a click is a pick too, a short one).
+    if (current_.valid && !broken_)
+        Issue(*current_.output, current_.region, true);
 }
 
 bool Screencopy::Read(int x, int y, int w, int h, COLORREF* out)
@@ -608,34 +482,30 @@ bool Screencopy::Read(int x, int y, int w, int h, COLORREF* out)
         Broken();
         return false;
     }
-    if (inflight_ && inflight_->state != Request::State::Pending)
-        Drop(); // its frame, if it brought one, is the newest now
-    const Output* o = OutputAt(x + w / 2, y + h / 2);
+    const Output* o = outputs_->At(x + w / 2, y + h / 2);
     if (!o) {
         why_ = "no output of the Wayland compositor shows that point";
         return false;
     }
     const Rect want = Intersect(Rect{x, y, w, h}, o->Logical());
-    if (!picking_ && Serves(clean_, *o, want) && PointerNear(want)) {
-        Serve(clean_, x, y, w, h, out);
-        return true;
-    }
+    if (!picking_ && Serves(clean_, *o, want) && PointerNear(want))
+        return Serve(clean_, x, y, w, h, out);
     const bool fresh = !picking_ || pickFresh_;
     if (!(fresh && Serves(current_, *o, want))) {
         if (picking_ && !pickFresh_)
             TheScreen().Sync(); // the server has taken the cursor away before the frame is asked for
         Issue(*o, Around(*o, want), false);
-        if (!Wait() || !Serves(current_, *o, want)) {
+        if (!Wait(issued_) || !Serves(current_, *o, want)) {
             if (why_.empty())
                 why_ = "the Wayland compositor sent no frame of the point";
             return false;
         }
-        if (picking_)
-            pickFresh_ = true;
     }
-    Serve(current_, x, y, w, h, out);
-    // The next frame, one at a time: round the pointer once it nears the frame's edge, else whatever
-    // changes in this one.
+    if (!Serve(current_, x, y, w, h, out)) {
+        why_ = "the Wayland compositor's frame does not hold the point";
+        return false;
+    }
+    // Once the pointer of a pick nears the frame's edge, a frame round it, unless one is on its way.
     const Rect& r = current_.region;
     const bool far = std::abs((want.x + want.w / 2) - (r.x + r.w / 2)) > Margin / 2 ||
                      std::abs((want.y + want.h / 2) - (r.y + r.h / 2)) > Margin / 2;
@@ -648,13 +518,13 @@ bool Screencopy::Read(int x, int y, int w, int h, COLORREF* out)
 
 } // namespace
 
-std::unique_ptr<PixelSource> MakeScreencopySource(int xWidth, int xHeight)
+std::unique_ptr<PixelSource> MakeScreencopySource(int, int)
 {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!wayland || !*wayland)
         return nullptr;
     auto source = std::make_unique<Screencopy>();
-    if (!source->Open(xWidth, xHeight))
+    if (!source->Open())
         return nullptr;
     return source;
 }
