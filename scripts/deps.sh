@@ -32,7 +32,7 @@ TEST_PACKAGES+=(python3 python3-dbus python3-gi)
 # GNOME and KDE Plasma run headless for the tests of their own screens: the shell, its portal, PipeWire
 # and a bus of their own; KWin; a Qt client that shows them a picture as a native Wayland program.
 TEST_PACKAGES+=(gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome pipewire wireplumber xwayland dbus-bin
-                kwin-wayland plasma-wayland-protocols qt6-wayland)
+                dbus-daemon kwin-wayland plasma-wayland-protocols qt6-wayland)
 # sway (wlroots) and weston run headless for the tests of the screencopy source and of a desktop that
 # gives out no pixels at all.
 TEST_PACKAGES+=(sway swaybg weston xwayland)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,37 +68,81 @@ std::string DisplayNumber(int fd)
     close(fd);
     return number;
 }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Starts a helper program with its standard output and error in the file log, so that one which does not
+// start can say why; the descriptor keep stays open in it (where it tells us its display or address),
+// and env is set in it on top of ours.
+pid_t Spawn(std::vector<std::string> args, const std::string& log, int keep = -1,
+            const std::map<std::string, std::string>& env = {})
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [k, v] : env)
+            setenv(k.c_str(), v.c_str(), 1);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        execvp(argv[0], argv.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
+        _exit(127);
+    }
+    if (keep >= 0)
+        close(keep);
+    if (pid < 0)
+        throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
+    return pid;
+}
+
+// What a helper said, for a failure's message: its last lines.
+std::string Said(const std::string& log)
+{
+    std::string said = ReadFile(log);
+    if (said.size() > 3000)
+        said = "..." + said.substr(said.size() - 3000);
+    return said.empty() ? " (it said nothing)" : ":\n" + said;
+}
+
+// Ends a helper and waits for it.
+void End(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
 } // namespace
 
-XServer::XServer(int width, int height, int depth, Reach reach) : width_(width), height_(height)
+XServer::XServer(int width, int height, int depth, Reach reach) : width_(width), height_(height), logDir_(TempDir())
 {
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        // -noreset: without it the server resets when its last client leaves, and the root is lost.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-noreset",
-               reach == Reach::Network ? "-listen" : "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
+    const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    // -noreset: without it the server resets when its last client leaves, and the root is lost.
+    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", geometry, "-noreset",
+                  reach == Reach::Network ? "-listen" : "-nolisten", "tcp"},
+                 Log(), fds[1]);
     const std::string number = DisplayNumber(fds[0]);
     if (number.empty())
-        throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+        throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)" + Said(Log()));
     display_ = (reach == Reach::Network ? "127.0.0.1:" : ":") + number;
     setenv("DISPLAY", display_.c_str(), 1);
     previous_ = current;
     current = this;
 }
 
-XServer::XServer(const std::vector<Head>& heads) : width_(0), height_(0)
+XServer::XServer(const std::vector<Head>& heads) : width_(0), height_(0), logDir_(TempDir())
 {
     for (const Head& h : heads) {
         width_ += h.width;
@@ -110,31 +155,22 @@ XServer::XServer(const std::vector<Head>& heads) : width_(0), height_(0)
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-        close(fds[0]);
-        args.insert(args.begin() + 1, {"-displayfd", std::to_string(fds[1])});
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
+    args.insert(args.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+    pid_ = Spawn(args, Log(), fds[1]);
     const std::string number = DisplayNumber(fds[0]);
     if (number.empty())
-        throw std::runtime_error("Xephyr did not start (is the xserver-xephyr package installed?)");
+        throw std::runtime_error("Xephyr did not start (is the xserver-xephyr package installed?)" + Said(Log()));
     display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
     previous_ = host_->previous_; // the host is nobody's to return to
     current = this;
 }
 
-XServer::~XServer() { Stop(); }
+XServer::~XServer()
+{
+    Stop();
+    std::filesystem::remove_all(logDir_);
+}
 
 void XServer::Stop()
 {
@@ -150,11 +186,7 @@ void XServer::Stop()
         xcb_disconnect(connection);
         connection = nullptr;
     }
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    End(pid_);
     host_.reset();
 }
 
@@ -401,11 +433,20 @@ Program::Program(std::map<std::string, std::string> env, std::string configHome,
         execl(binary.c_str(), "swatchly", static_cast<char*>(nullptr));
         _exit(127);
     }
-    const std::string found =
-        Sh("timeout 10 xdotool search --sync --all --onlyvisible --pid " + std::to_string(pid_) + " --class swatchly");
-    window_ = found.substr(0, found.find('\n'));
+    // A loaded machine may take long to show it; one that ended says so at once.
+    WaitFor(
+        [this] {
+            const std::string found =
+                Sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid_) + " --class swatchly 2>/dev/null");
+            window_ = found.substr(0, found.find('\n'));
+            return !window_.empty() || !Running();
+        },
+        ProgramWait);
     if (window_.empty())
-        throw std::runtime_error("the program's window did not appear: " + Stderr());
+        throw std::runtime_error(std::string("the program's window did not appear: ") +
+                                 (Running() ? "none was shown within " + std::to_string(ProgramWait / 1000) + " s"
+                                            : "it ended with status " + std::to_string(status_)) +
+                                 "; it said: " + Stderr());
 }
 
 Program::~Program()
@@ -424,33 +465,67 @@ Program::~Program()
     std::filesystem::remove_all(stderrDir_);
 }
 
-WindowManager::WindowManager(const std::string& program)
+WindowManager::WindowManager(const std::string& program) : dir_(TempDir())
 {
     Server();
-    pid_ = fork();
-    if (pid_ == 0) {
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        if (program == "xfwm4")
-            execlp("xfwm4", "xfwm4", "--compositor=off", static_cast<char*>(nullptr));
-        else
-            execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    std::vector<std::string> args{program};
+    std::map<std::string, std::string> env;
+    if (program == "xfwm4") {
+        args.push_back("--compositor=off");
+        // xfwm4 reads its settings from xfconfd over a session bus: a bus of its own, never the desktop's,
+        // and xfconfd (started by that bus) keeping them in this folder, never the user's.
+        env = {{"XDG_CONFIG_HOME", dir_ + "/config"}, {"XDG_CACHE_HOME", dir_ + "/cache"},
+               {"XDG_DATA_HOME", dir_ + "/data"}, {"XDG_RUNTIME_DIR", dir_}};
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus_.Start(dir_, env);
     }
-    if (pid_ < 0 ||
-        !WaitFor([] { return Sh("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                 10000))
-        throw std::runtime_error(program + " did not start");
+    pid_ = Spawn(args, dir_ + "/log", -1, env);
+    const bool up = WaitFor(
+        [this] {
+            int st;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            return Sh("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+        },
+        WindowManagerWait);
+    if (pid_ < 0 || !up) {
+        const std::string said = Said(dir_ + "/log");
+        const std::string why = pid_ < 0 ? " ended at start" : " did not set _NET_SUPPORTING_WM_CHECK within " +
+                                                                    std::to_string(WindowManagerWait / 1000) + " s";
+        End(pid_);
+        bus_.Stop();
+        std::filesystem::remove_all(dir_);
+        throw std::runtime_error(program + " did not start: it" + why + said);
+    }
 }
 
 WindowManager::~WindowManager()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    End(pid_);
+    bus_.Stop();
+    std::filesystem::remove_all(dir_);
 }
+
+std::string SessionBus::Start(const std::string& dir, const std::map<std::string, std::string>& env)
+{
+    log_ = dir + "/bus.log";
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    pid_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:dir=" + dir,
+                  "--print-address=" + std::to_string(fds[1])},
+                 log_, fds[1], env);
+    // The daemon writes its address once it listens; the pipe ends empty when it failed.
+    const std::string address = DisplayNumber(fds[0]);
+    if (address.empty()) {
+        End(pid_);
+        throw std::runtime_error("the session bus (dbus-daemon) did not start" + Said(log_));
+    }
+    return address;
+}
+
+void SessionBus::Stop() { End(pid_); }
 
 Geometry GeometryOf(const std::string& window)
 {

@@ -57,9 +57,11 @@ public:
     pid_t Pid() const { return pid_; }
 
 private:
+    std::string Log() const { return logDir_ + "/log"; }
     pid_t pid_ = -1;
     std::string display_;
     int width_, height_;
+    std::string logDir_; // what the server said, kept for a failure's message
     XServer* previous_ = nullptr;
     std::unique_ptr<XServer> host_; // the server a nested one shows its heads on
 };
@@ -102,6 +104,27 @@ void MovePointer(int x, int y);
 void ButtonDown(int button = 1);
 void ButtonUp(int button = 1);
 
+// A D-Bus session bus of a test's own, for as long as this lives.
+class SessionBus {
+public:
+    SessionBus() = default;
+    ~SessionBus() { Stop(); }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    // Starts dbus-daemon listening in the folder dir, the services it starts with env on top of ours;
+    // returns the bus's address. Throws with what the daemon said when it does not start.
+    std::string Start(const std::string& dir, const std::map<std::string, std::string>& env = {});
+    void Stop();
+
+private:
+    pid_t pid_ = -1;
+    std::string log_;
+};
+
+// How long a window manager may take to come up: a loaded machine starts xfwm4 and its settings
+// daemon slowly.
+constexpr int WindowManagerWait = 60000;
+
 // A window manager (openbox) on the current test server for as long as this lives.
 class WindowManager {
 public:
@@ -112,6 +135,8 @@ public:
     WindowManager& operator=(const WindowManager&) = delete;
 
 private:
+    std::string dir_; // its settings, bus and what it said
+    SessionBus bus_;
     pid_t pid_ = -1;
 };
 
@@ -131,6 +156,9 @@ bool MenusShown(std::size_t levels);
 
 // An atom of the server, by name (XCB_ATOM_NONE when it cannot be had).
 std::uint32_t Intern(xcb_connection_t* connection, const char* name);
+
+// How long a program's window may take to show on a loaded machine.
+constexpr int ProgramWait = 60000;
 
 class Program {
 public:
