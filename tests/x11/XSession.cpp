@@ -522,10 +522,44 @@ std::string SessionBus::Start(const std::string& dir, const std::map<std::string
         End(pid_);
         throw std::runtime_error("the session bus (dbus-daemon) did not start" + Said(log_));
     }
+    address_ = address;
     return address;
 }
 
-void SessionBus::Stop() { End(pid_); }
+namespace {
+// Whether a process that need not be ours is still there (a zombie is not).
+bool Alive(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t state = stat.rfind(')');
+    return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z';
+}
+} // namespace
+
+void SessionBus::Stop()
+{
+    if (pid_ <= 0)
+        return;
+    // The services the bus started (xfconfd) write their files as they end: they end before the bus,
+    // and before their folder goes.
+    const std::string call = "dbus-send --bus=" + address_ +
+                             " --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.";
+    const std::string names = Run(call + "ListNames 2>/dev/null");
+    std::vector<pid_t> services;
+    for (std::size_t at = 0; (at = names.find("string \":", at)) != std::string::npos;) {
+        at += 8;
+        const std::string name = names.substr(at, names.find('"', at) - at);
+        const std::string reply = Run(call + "GetConnectionUnixProcessID string:" + name + " 2>/dev/null");
+        const std::size_t number = reply.find("uint32 ");
+        if (number != std::string::npos)
+            if (const pid_t pid = std::atoi(reply.c_str() + number + 7); pid > 0 && pid != pid_ && pid != getpid())
+                services.push_back(pid);
+    }
+    for (pid_t pid : services)
+        kill(pid, SIGTERM);
+    WaitFor([&] { return std::none_of(services.begin(), services.end(), Alive); }, 10000);
+    End(pid_);
+}
 
 Geometry GeometryOf(const std::string& window)
 {

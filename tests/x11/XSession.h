@@ -118,7 +118,7 @@ public:
 
 private:
     pid_t pid_ = -1;
-    std::string log_;
+    std::string log_, address_;
 };
 
 // How long a window manager may take to come up: a loaded machine starts xfwm4 and its settings

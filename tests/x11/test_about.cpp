@@ -78,8 +78,11 @@ TEST(RealAbout, InHexModeAClickOnTheBackgroundCopiesTheCode)
     Program app;
     app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
     Sh("xdotool mousemove 0 0"); // away, so nothing but our click sets the clipboard
-    app.ClickAt(at::Background.x, at::Background.y);
-    EXPECT_TRUE(WaitFor([] { return Clipboard() == "#4080FF"; })) << Clipboard();
+    // A click before the first tick copies black: again until the tick has read the point.
+    EXPECT_TRUE(WaitFor([&] {
+        app.ClickAt(at::Background.x, at::Background.y);
+        return Clipboard() == "#4080FF";
+    })) << Clipboard();
 }
 
 TEST(RealAbout, PanelOpensLaunchesTheOpenerAndClosesBackToTheView)

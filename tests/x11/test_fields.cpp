@@ -23,8 +23,11 @@ TEST(Fields, WhatTheUserTypesInTheRedFieldIsWhatABackgroundClickCopiesInHexMode)
     PaintRoot(290, 290, 21, 21, {0x40, 0x80, 0xFF}); // the point the ticks read
     Program app;
     app.ClickAt(at::ModeGlyph.x, at::ModeGlyph.y);
-    app.ClickAt(at::Background.x, at::Background.y);
-    ASSERT_TRUE(WaitFor([] { return Clipboard() == "#4080FF"; })) << Clipboard();
+    // A click before the first tick copies black: again until the tick has read the point.
+    ASSERT_TRUE(WaitFor([&] {
+        app.ClickAt(at::Background.x, at::Background.y);
+        return Clipboard() == "#4080FF";
+    })) << Clipboard();
     // No ticks now, so nothing rewrites the field while the user types.
     app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
     app.ClickAt(RedField.x, RedField.y);
