@@ -34,6 +34,8 @@ void CountScreenRead();
 // with no coordinates in it). Each reason is said once on stderr, until the reads recover: an event
 // whose reads of the screen all succeeded ends the failure, and a later one is said again.
 void ReadFailed(const std::string& why);
+// What the line on stderr says follows from a failed read ("the readout shows that nothing was read").
+void SayOfFailedReads(const char* what);
 void ReadSucceeded();
 // At the end of every event: settles whether its reads recovered.
 void SettleReads();

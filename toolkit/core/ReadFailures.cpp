@@ -14,7 +14,10 @@ namespace {
 std::vector<std::string> said; // the causes said since the reads last recovered
 bool failing = false;
 bool eventFailed = false, eventRead = false;
+const char* consequence = "the readout shows that nothing was read";
 } // namespace
+
+void SayOfFailedReads(const char* what) { consequence = what; }
 
 void ReadFailed(const std::string& why)
 {
@@ -24,8 +27,7 @@ void ReadFailed(const std::string& why)
         return;
     said.push_back(why);
     std::fprintf(stderr,
-                 SWATCHLY_COMMAND ": cannot read the screen's pixels (%s); the readout shows that nothing was read.\n",
-                 why.c_str());
+                 SWATCHLY_COMMAND ": cannot read the screen's pixels (%s); %s.\n", why.c_str(), consequence);
     std::fflush(stderr);
 }
 

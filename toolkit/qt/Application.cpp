@@ -3,6 +3,7 @@
 #include "toolkit/core/Backend.h"
 #include "toolkit/qt/CommandLine.h"
 #include "toolkit/qt/Form.h"
+#include "toolkit/qt/PickOverlay.h"
 #include "toolkit/qt/Resources.h"
 #include "toolkit/qt/Scale.h"
 #include "toolkit/qt/Startup.h"
@@ -57,10 +58,12 @@ void OnSignal(int)
 
 } // namespace
 
-int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeMainWindow)
+int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeMainWindow,
+                   const PickAnywhere& pick)
 {
     // Answered before the display is looked at: --help works anywhere.
-    if (const std::optional<int> status = qt::ReadCommandLine(argc, argv, std::cout, std::cerr))
+    qt::Options options;
+    if (const std::optional<int> status = qt::ReadCommandLine(argc, argv, pick.Forms, options, std::cout, std::cerr))
         return *status;
     argc = 1; // nothing is left for Qt to read
     if (const std::optional<int> status = qt::RefuseUnknownSource(std::cerr))
@@ -87,6 +90,12 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication app(argc, argv);
     qt::ApplyDesktopScale();
+    if (options.pick) {
+        const int status = qt::PickAnywhereNow(pick, options);
+        qt::ReleaseResources();
+        // A pick whose colour could not be kept among the recent ones said so; it was still picked.
+        return status;
+    }
     // After Qt: the desktops' D-Bus sources need it. Unreadable, the program still starts, and the
     // readout shows that nothing was read.
     qt::ChoosePixelSource();

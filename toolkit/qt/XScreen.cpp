@@ -57,8 +57,22 @@ void XScreen::ContextTaken(HDC dc)
     if (pickContext_ || !eventPointer_ || !pixels_)
         return;
     pickContext_ = dc;
+    BeginPick();
+}
+
+void XScreen::BeginPick()
+{
+    if (!pixels_)
+        return;
     HideCursor(true);
     pixels_->BeginPick();
+}
+
+void XScreen::EndPick()
+{
+    if (pixels_)
+        pixels_->EndPick();
+    HideCursor(false);
 }
 
 void XScreen::ContextGiven(HDC dc)
@@ -66,9 +80,7 @@ void XScreen::ContextGiven(HDC dc)
     if (!dc || dc != pickContext_)
         return;
     pickContext_ = nullptr;
-    if (pixels_)
-        pixels_->EndPick();
-    HideCursor(false);
+    EndPick();
 }
 
 // Where the pixels come from pictures with the pointer drawn in, a pick hides the pointer, wherever it

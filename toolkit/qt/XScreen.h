@@ -24,6 +24,9 @@ public:
     bool Read(int x, int y, int w, int h, COLORREF* out) override;
     void ContextTaken(HDC dc) override;
     void ContextGiven(HDC dc) override;
+    // A pick that no press began (the command line's) begins and ends, as a press's does.
+    void BeginPick();
+    void EndPick();
     POINT Pointer() override;
     // The pointer's place as the mouse event being handled reports it (nothing outside one): the
     // server sent it with the event, so the pointer is not asked for again.

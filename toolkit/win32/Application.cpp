@@ -23,7 +23,7 @@ win32::sys::Handle MainWindow()
 }
 } // namespace
 
-int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& makeMainWindow)
+int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& makeMainWindow, const PickAnywhere&)
 {
     win32::sys::Start();
     // The primary monitor's scale to load with; the window then follows the monitor it lies on.
