@@ -1,0 +1,363 @@
+// swatchly --pick on a real X server: the frozen picture over the whole screen, the loupe beside the
+// pointer, the click, the keys, and what the command prints and how it ends.
+#include "ClipboardManager.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace xtest;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One run of the command, its stdout and stderr kept in files, its settings in a folder of their own
+// unless one is given.
+class PickCommand {
+public:
+    explicit PickCommand(const std::vector<std::string>& args, std::string configHome = "")
+        : dir_(TempDir()), configHome_(configHome.empty() ? dir_ : std::move(configHome))
+    {
+        Server();
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("XDG_CONFIG_HOME", configHome_.c_str(), 1);
+            dup2(open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            std::vector<char*> argv{const_cast<char*>("swatchly"), const_cast<char*>("--pick")};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(SWATCHLY_BINARY, argv.data());
+            _exit(127);
+        }
+    }
+    ~PickCommand()
+    {
+        if (WaitExit(0) == -1) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove_all(dir_);
+    }
+    PickCommand(const PickCommand&) = delete;
+    PickCommand& operator=(const PickCommand&) = delete;
+
+    // Whether its full-screen window is shown within the wait.
+    bool Shown() const
+    {
+        return !Sh("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+                   " --name 'Swatchly pick' 2>/dev/null")
+                    .empty();
+    }
+    // The exit status, or -1 when it has not ended within the wait.
+    int WaitExit(int milliseconds = 5000)
+    {
+        if (status_ != -1)
+            return status_;
+        WaitFor(
+            [this] {
+                int st = 0;
+                if (waitpid(pid_, &st, WNOHANG) != pid_)
+                    return false;
+                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                return true;
+            },
+            milliseconds);
+        return status_;
+    }
+    std::string Out() const { return ReadAll(dir_ + "/out"); }
+    std::string Err() const { return ReadAll(dir_ + "/err"); }
+    std::string Settings() const { return ReadAll(configHome_ + "/swatchly/registry.reg"); }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string dir_, configHome_;
+};
+
+// The loupe at scale 1: its enlarged square and the readout's strip below it, in a frame.
+constexpr int LoupeWidth = 118, LoupeHeight = 136;
+
+struct Box {
+    int x0, y0, x1, y1; // x1, y1 past the end
+    bool Contains(int x, int y) const { return x >= x0 && y >= y0 && x < x1 && y < y1; }
+};
+
+// Where the screen differs from the picture painted on it: the loupe, once it is drawn.
+Box Differing(const std::vector<Rgb>& painted)
+{
+    const int w = Server().Width(), h = Server().Height();
+    const std::vector<Rgb> shown = ReadScreen(0, 0, w, h);
+    Box b{w, h, 0, 0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (shown[static_cast<std::size_t>(y) * w + x] != painted[static_cast<std::size_t>(y) * w + x]) {
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x + 1);
+                b.y1 = std::max(b.y1, y + 1);
+            }
+    return b;
+}
+
+// Waits for the loupe, whole, of the size given, beside (x, y): then the frozen picture is on the
+// screen and the pointer's place has reached the command.
+testing::AssertionResult LoupeBeside(const std::vector<Rgb>& painted, int x, int y, int scale = 1)
+{
+    Box b{};
+    const bool drawn = WaitFor([&] {
+        b = Differing(painted);
+        return b.x1 - b.x0 == LoupeWidth * scale && b.y1 - b.y0 == LoupeHeight * scale && !b.Contains(x, y) &&
+               std::abs((b.x0 + b.x1) / 2 - x) < LoupeWidth * scale && std::abs((b.y0 + b.y1) / 2 - y) < LoupeHeight * scale;
+    });
+    if (drawn)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no whole loupe beside (" << x << ", " << y << "): the screen differs in ("
+                                       << b.x0 << ", " << b.y0 << ")-(" << b.x1 << ", " << b.y1 << ")";
+}
+
+struct Fixture : testing::Test {
+    void SetUp() override { painted = PaintRootUnique(); }
+    std::vector<Rgb> painted;
+};
+
+using PickAnywhere = Fixture;
+
+// Every corner and edge of the screen, and its middle: the exact pixel, printed once, and the loupe
+// whole on the screen, clear of the point.
+TEST_F(PickAnywhere, AClickPrintsTheExactPixelUnderThePointerWhereverItIs)
+{
+    const int w = Server().Width(), h = Server().Height();
+    const std::pair<int, int> points[] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h / 2}, {w - 1, h / 2},
+                                          {w / 2, 0}};
+    for (const auto& [x, y] : points) {
+        MovePointer(x, y);
+        PickCommand pick({});
+        ASSERT_TRUE(pick.Shown()) << pick.Err();
+        EXPECT_TRUE(LoupeBeside(painted, x, y));
+        ButtonDown();
+        ButtonUp();
+        EXPECT_EQ(pick.WaitExit(), 0) << pick.Err();
+        EXPECT_EQ(pick.Out(), Hex(Unique(x, y)) + "\n") << x << ", " << y;
+        EXPECT_EQ(pick.Err().find("swatchly"), std::string::npos) << pick.Err();
+        EXPECT_NE(pick.Settings().find("\"Recent\"=\"" + Hex(Unique(x, y)) + "\""), std::string::npos)
+            << "the colour was not kept: " << pick.Settings();
+    }
+}
+
+// The pointer moves over the frozen picture: the loupe follows, and the click takes where it is now.
+TEST_F(PickAnywhere, TheLoupeFollowsThePointer)
+{
+    MovePointer(100, 100);
+    PickCommand pick({});
+    ASSERT_TRUE(pick.Shown()) << pick.Err();
+    ASSERT_TRUE(LoupeBeside(painted, 100, 100));
+    MovePointer(300, 200);
+    MovePointer(301, 202);
+    EXPECT_TRUE(LoupeBeside(painted, 301, 202));
+    ButtonDown();
+    ButtonUp();
+    EXPECT_EQ(pick.WaitExit(), 0) << pick.Err();
+    EXPECT_EQ(pick.Out(), Hex(Unique(301, 202)) + "\n");
+}
+
+// The arrow keys move the point a pixel (Shift: ten), the pointer with it, and stop at the screen's
+// edge; Return or the click then takes it.
+TEST_F(PickAnywhere, TheArrowKeysMoveThePointAndStopAtTheEdge)
+{
+    const int w = Server().Width(), h = Server().Height();
+    struct Case {
+        int x, y;
+        const char* keys;
+        int wantX, wantY;
+        bool click;
+    } cases[] = {
+        {100, 100, "Right Right Right shift+Down Left", 102, 110, false},
+        {100, 100, "shift+Left shift+Up Up", 90, 89, true},
+        {w - 3, 2, "shift+Right Up Up Up", w - 1, 0, false},
+        {2, h - 1, "Left Left Left Down", 0, h - 1, true},
+    };
+    for (const Case& c : cases) {
+        MovePointer(c.x, c.y);
+        PickCommand pick({});
+        ASSERT_TRUE(pick.Shown()) << pick.Err();
+        ASSERT_TRUE(LoupeBeside(painted, c.x, c.y));
+        Sh(std::string("xdotool key ") + c.keys);
+        EXPECT_TRUE(LoupeBeside(painted, c.wantX, c.wantY)) << c.keys;
+        if (c.click) {
+            ButtonDown();
+            ButtonUp();
+        } else {
+            Sh("xdotool key Return");
+        }
+        EXPECT_EQ(pick.WaitExit(), 0) << pick.Err();
+        EXPECT_EQ(pick.Out(), Hex(Unique(c.wantX, c.wantY)) + "\n") << c.keys;
+    }
+}
+
+// Escape and a right click cancel: nothing printed, nothing kept, status 1.
+TEST_F(PickAnywhere, EscapeOrARightClickCancels)
+{
+    for (const bool escape : {true, false}) {
+        MovePointer(50, 60);
+        PickCommand pick({"--copy"});
+        ASSERT_TRUE(pick.Shown()) << pick.Err();
+        ASSERT_TRUE(LoupeBeside(painted, 50, 60));
+        if (escape) {
+            Sh("xdotool key Escape");
+        } else {
+            ButtonDown(3);
+            ButtonUp(3);
+        }
+        EXPECT_EQ(pick.WaitExit(), 1) << pick.Err();
+        EXPECT_EQ(pick.Out(), "");
+        EXPECT_EQ(pick.Settings().find("Recent"), std::string::npos) << pick.Settings();
+    }
+}
+
+// Each form by its word, in any case, as the menu's Copy as gives it.
+TEST(PickAnywhereForms, EachFormPrintsTheColourAsTheMenuCopiesIt)
+{
+    PaintRoot(0, 0, Server().Width(), Server().Height(), Rgb{64, 128, 255});
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "#4080FF"},
+        {{"--format", "hex"}, "#4080FF"},
+        {{"--format=HexDigits"}, "4080FF"},
+        {{"--format", "rgb"}, "rgb(64, 128, 255)"},
+        {{"--format", "rgblist"}, "64, 128, 255"},
+        {{"--format", "hsl"}, "hsl(220, 100%, 63%)"},
+        {{"--format", "hsv"}, "hsv(220, 75%, 100%)"},
+        {{"--format", "cmyk"}, "cmyk(75%, 50%, 0%, 0%)"},
+        {{"--format", "float"}, "0.251, 0.502, 1.000"},
+        {{"--format", "colorref"}, "16744512"},
+        {{"--format", "readout"}, "64 128 255"},
+    };
+    for (const auto& [args, want] : cases) {
+        MovePointer(10, 10);
+        PickCommand pick(args);
+        ASSERT_TRUE(pick.Shown()) << pick.Err();
+        ButtonDown();
+        ButtonUp();
+        EXPECT_EQ(pick.WaitExit(), 0) << pick.Err();
+        EXPECT_EQ(pick.Out(), want + "\n") << (args.empty() ? "" : args.back());
+    }
+}
+
+TEST(PickAnywhereForms, AFormItDoesNotKnowIsRefusedBeforeAnythingIsShown)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--format", "rgba"}, {"--format"}, {"--bogus"}}) {
+        PickCommand pick(args);
+        EXPECT_EQ(pick.WaitExit(), 2) << args.back();
+        EXPECT_EQ(pick.Out(), "");
+        EXPECT_NE(pick.Err().find("swatchly: "), std::string::npos) << pick.Err();
+    }
+}
+
+// --copy: the clipboard holds the text, and a clipboard manager takes it over when the command ends.
+TEST_F(PickAnywhere, CopyPutsTheTextOnTheClipboardForTheClipboardManager)
+{
+    ClipboardManager manager;
+    MovePointer(33, 44);
+    PickCommand pick({"--copy", "--format", "rgb"});
+    ASSERT_TRUE(pick.Shown()) << pick.Err();
+    ButtonDown();
+    ButtonUp();
+    EXPECT_EQ(pick.WaitExit(), 0) << pick.Err();
+    const Rgb c = Unique(33, 44);
+    const std::string want = "rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+    EXPECT_EQ(pick.Out(), want + "\n");
+    EXPECT_EQ(manager.Saved(), want);
+    EXPECT_EQ(Clipboard(), want);
+}
+
+// A display whose pixels are palette indices gives no colours: one line why, status 2, nothing printed.
+TEST(PickAnywhereUnread, APaletteDisplaySaysWhyAndEndsWithTwo)
+{
+    XServer eightBit(320, 240, 8);
+    PickCommand pick({});
+    EXPECT_EQ(pick.WaitExit(), 2);
+    EXPECT_EQ(pick.Out(), "");
+    const std::string err = pick.Err();
+    EXPECT_NE(err.find("palette"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// Two monitors side by side, of different sizes (RandR's monitors, as a desktop's settings make them):
+// the exact pixel at each one's edges, and the loupe wholly on the monitor that shows the point. What
+// neither shows (below the smaller one) gives no colour: the click there takes nothing.
+TEST(PickAnywhereMonitors, EachMonitorsEdgesAreReadExactlyAndTheLoupeStaysOnIt)
+{
+    XServer screen(900, 400);
+    Sh("xrandr --setmonitor Left 400/100x300/75+0+0 screen && xrandr --setmonitor Right 500/100x400/100+400+0 none");
+    ASSERT_NE(Sh("xrandr --listmonitors").find("Monitors: 2"), std::string::npos) << Sh("xrandr --listmonitors");
+    std::vector<Rgb> painted = PaintRootUnique();
+    // What no monitor shows is no part of the picture: the command shows black there.
+    for (int y = 300; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            painted[static_cast<std::size_t>(y) * 900 + x] = Rgb{0, 0, 0};
+    const std::pair<int, int> points[] = {{399, 0}, {399, 299}, {400, 0}, {400, 399}, {899, 399}, {0, 299}};
+    for (const auto& [x, y] : points) {
+        MovePointer(x, y);
+        PickCommand pick({});
+        ASSERT_TRUE(pick.Shown()) << pick.Err();
+        ASSERT_TRUE(LoupeBeside(painted, x, y));
+        const Box b = Differing(painted);
+        const Box monitor = x < 400 ? Box{0, 0, 400, 300} : Box{400, 0, 900, 400};
+        EXPECT_TRUE(monitor.Contains(b.x0, b.y0) && monitor.Contains(b.x1 - 1, b.y1 - 1))
+            << "the loupe at (" << b.x0 << ", " << b.y0 << ") crosses its monitor's edge; the point " << x << ", " << y;
+        ButtonDown();
+        ButtonUp();
+        EXPECT_EQ(pick.WaitExit(), 0) << pick.Err();
+        EXPECT_EQ(pick.Out(), Hex(Unique(x, y)) + "\n") << x << ", " << y;
+    }
+    MovePointer(100, 350);
+    PickCommand pick({});
+    ASSERT_TRUE(pick.Shown()) << pick.Err();
+    ButtonDown();
+    ButtonUp();
+    // The click took nothing (had it taken, the command would have ended with black): the next, on the
+    // monitor, takes.
+    MovePointer(100, 299);
+    ButtonDown();
+    ButtonUp();
+    EXPECT_EQ(pick.WaitExit(), 0) << pick.Err();
+    EXPECT_EQ(pick.Out(), Hex(Unique(100, 299)) + "\n");
+}
+
+// At 200 % the loupe is twice as large, still whole at the screen's corner, and the pixel exact.
+TEST_F(PickAnywhere, AtTwiceTheScaleTheLoupeGrowsAndThePixelIsExact)
+{
+    Sh("echo 'Xft.dpi: 192' | xrdb -merge");
+    const int w = Server().Width(), h = Server().Height();
+    for (const auto& [x, y] : {std::pair{w - 1, h - 1}, std::pair{5, 7}}) {
+        MovePointer(x, y);
+        PickCommand pick({});
+        ASSERT_TRUE(pick.Shown()) << pick.Err();
+        EXPECT_TRUE(LoupeBeside(painted, x, y, 2));
+        Sh("xdotool key Left Up");
+        EXPECT_TRUE(LoupeBeside(painted, x - 1, y - 1, 2));
+        ButtonDown();
+        ButtonUp();
+        EXPECT_EQ(pick.WaitExit(), 0) << pick.Err();
+        EXPECT_EQ(pick.Out(), Hex(Unique(x - 1, y - 1)) + "\n");
+    }
+    Sh("xrdb -remove");
+}
+
+} // namespace
