@@ -87,7 +87,7 @@ Form1::Form1() : Form("Form1")
     Picture2.BackColor = RGB(192, 192, 0);
     Picture2.AutoRedraw = True;
     Picture2.BorderStyle = 0;
-    Picture2.ToolTipText = "Click and Hold Me to find a Color";
+    ShowFigures(); // the preview's tooltip, with the figures of the colour
     Picture2.MousePointer = vbCustom;
 
     Hotspot(Image1[0], 45, 1020, 135, 135);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,9 @@ public:
     void RecallColor(COLORREF Color);
     void ClearRecent();
     void KeepColor(); // the current colour into RecentColors, when it was read
+    // What the current colour's contrast is taken against (the colour kept before it), if any.
+    std::optional<COLORREF> ContrastColor() const;
+    void ShowFigures(); // the current colour's name and contrast into the preview's tooltip
 
     // Zoom view (zoom/). Blito is false when the square could not be read, the view left as it was;
     // Sample reads CursorPt into the view (when shown) and PixelColor, or sets Unread and keeps both.
@@ -117,6 +121,12 @@ private:
     bool ColorRead() const;      // whether the current colour is one the screen gave
     bool UnderOwnWindow() const; // the window covers CursorPt
     bool EverRead = false;       // some read (or a recall) gave PixelColor: the start's black is no pick
+    struct Figured {             // what the preview's tooltip was last worked out for
+        bool read = false;
+        COLORREF color = CLR_INVALID;
+        std::optional<COLORREF> against;
+        bool operator==(const Figured&) const = default;
+    } Figures;
     // What the window showed before the pick's press, for a pick that is cancelled.
     struct Shown {
         POINT point{0, 0};

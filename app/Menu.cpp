@@ -1,24 +1,40 @@
 #include "app/Form1.h"
 #include "readout/ColorForms.h"
+#include "readout/ColorScience.h"
 
 #include "toolkit/Menu.h"
 
 using namespace toolkit;
 
 namespace {
-// The colour in each form the menu copies: its text, with the form's name at the right.
-// keep: the copy goes into the recent colours (not the start's black, which nothing read).
+// The colour in each form the menu copies, a submenu for each group: its text, with the form's name at
+// the right. keep: the copy goes into the recent colours (not the start's black, which nothing read).
 std::vector<MenuItem> CopyItems(Form1& form, COLORREF colour, bool keep)
 {
-    std::vector<MenuItem> items;
-    for (int format = FirstCopyFormat; format <= LastCopyFormat; ++format) {
-        MenuItem item;
-        const std::string text = ColorText(colour, format);
-        item.Caption = text + "\t" + FormatName(format);
-        item.Click = [&form, text, colour, keep] { form.CopyColor(text, colour, keep); };
-        items.push_back(std::move(item));
+    std::vector<MenuItem> groups;
+    for (const FormatGroup& group : FormatGroups()) {
+        MenuItem sub;
+        sub.Caption = group.Caption;
+        for (const int format : group.Formats) {
+            MenuItem item;
+            const std::string text = ColorText(colour, format);
+            item.Caption = text + "\t" + FormatName(format);
+            item.Click = [&form, text, colour, keep] { form.CopyColor(text, colour, keep); };
+            sub.Items.push_back(std::move(item));
+        }
+        groups.push_back(std::move(sub));
     }
-    return items;
+    return groups;
+}
+
+// An item that copies a figure of the colour (its name, a contrast), which is no colour to keep.
+MenuItem FigureItem(Form1& form, const std::string& caption, const std::string& copied, COLORREF swatch)
+{
+    MenuItem item;
+    item.Caption = caption;
+    item.Swatch = swatch;
+    item.Click = [&form, copied, swatch] { form.CopyColor(copied, swatch, false); };
+    return item;
 }
 } // namespace
 
@@ -29,6 +45,7 @@ void Form1::KeepColor()
 {
     if (ColorRead() && EverRead)
         KeepRecent(RecentColors, PixelColor);
+    ShowFigures();
 }
 
 // A right click on a hotspot or the zoom view: their left clicks stay theirs.
@@ -45,6 +62,22 @@ void Form1::ShowMenu(bool AtPointer)
     if (About.Visible != False || Picking != 0)
         return;
     std::vector<MenuItem> menu;
+
+    // The colour's figures first, each copied by a click: its name, and its contrast with the colour
+    // kept before it.
+    if (ColorRead()) {
+        const ColorName name = NearestName(PixelColor);
+        menu.push_back(FigureItem(*this, NameText(name) + "\tName", name.Name, name.Color));
+        if (const std::optional<COLORREF> other = ContrastColor()) {
+            const double ratio = ContrastRatio(PixelColor, *other);
+            const std::string with = ColorText(*other, cfHex);
+            menu.push_back(FigureItem(*this, RatioText(ratio) + " " + LevelsText(ratio) + "\tWCAG 2 with " + with,
+                                      RatioText(ratio), *other));
+            const std::string lc = ApcaText(ApcaContrast(PixelColor, *other));
+            menu.push_back(FigureItem(*this, lc + "\tAPCA on " + with, lc, *other));
+        }
+        menu.push_back(MenuSeparator());
+    }
 
     MenuItem copyAs;
     copyAs.Caption = "&Copy as";
@@ -81,15 +114,22 @@ void Form1::ShowMenu(bool AtPointer)
     menu.push_back(MenuSeparator());
     MenuItem format;
     format.Caption = "C &button copies";
-    for (int f = cfReadout; f <= LastCopyFormat; ++f) {
-        MenuItem choice;
+    const auto choice = [this](int f) {
+        MenuItem item;
         const std::string example = !ColorRead() ? "" : f == cfReadout ? ClipText : ColorText(PixelColor, f);
-        choice.Caption = std::string(FormatName(f)) + "\t" + example;
-        choice.Checked = CopyFormat == f ? True : False;
-        choice.Click = [this, f] { CopyFormat = static_cast<std::int16_t>(f); };
-        format.Items.push_back(std::move(choice));
-        if (f == cfReadout)
-            format.Items.push_back(MenuSeparator());
+        item.Caption = std::string(FormatName(f)) + "\t" + example;
+        item.Checked = CopyFormat == f ? True : False;
+        item.Click = [this, f] { CopyFormat = static_cast<std::int16_t>(f); };
+        return item;
+    };
+    format.Items.push_back(choice(cfReadout));
+    format.Items.push_back(MenuSeparator());
+    for (const FormatGroup& group : FormatGroups()) {
+        MenuItem sub;
+        sub.Caption = group.Caption;
+        for (const int f : group.Formats)
+            sub.Items.push_back(choice(f));
+        format.Items.push_back(std::move(sub));
     }
     menu.push_back(std::move(format));
 
@@ -105,6 +145,7 @@ void Form1::CopyColor(const std::string& Text, COLORREF Color, bool Keep)
     ClipboardSetText(Text);
     if (Keep)
         KeepRecent(RecentColors, Color);
+    ShowFigures();
 }
 
 // The colour comes back as the current one; the point stays where it was, and the refresh leaves the
@@ -120,4 +161,19 @@ void Form1::RecallColor(COLORREF Color)
     Shape2.FillColor = PixelColor;
 }
 
-void Form1::ClearRecent() { RecentColors.clear(); }
+void Form1::ClearRecent()
+{
+    RecentColors.clear();
+    ShowFigures();
+}
+
+// The colour kept before the current one: the newest recent colour that is not the current colour.
+std::optional<COLORREF> Form1::ContrastColor() const
+{
+    if (!ColorRead())
+        return std::nullopt;
+    for (const COLORREF c : RecentColors)
+        if (c != (PixelColor & 0xFFFFFF))
+            return c;
+    return std::nullopt;
+}

@@ -1,8 +1,10 @@
 // Any bytes as the text of the "CopyFormat" and "Recent" values: the reads must neither crash nor leak,
 // take only what the rules allow (a form there is, at most RecentLimit colours, none twice in a row,
 // the first good code the newest), write out as text that reads back as the same, and every colour
-// kept must show in each copy form as the nearest figures of its exact value, halves up.
+// kept must show in each copy form as the nearest figures of its exact value, halves up, or, in CSS's
+// space forms, as figures that give the same colour back.
 #include "readout/ColorForms.h"
+#include "readout/ColorScience.h"
 #include "settings/Conversions.h"
 
 #include <cmath>
@@ -120,6 +122,30 @@ void CheckForms(std::uint32_t colour)
     text = ColorText(colour, cfColorref);
     if (text != std::to_string(static_cast<unsigned long>(r | g << 8 | b << 16)))
         Fail("colorref", text);
+
+    char code[16];
+    std::snprintf(code, sizeof code, "%02X%02X%02X", r, g, b);
+    if (ColorText(colour, cfHexAlpha) != "#" + std::string(code) + "FF")
+        Fail("hex with alpha", ColorText(colour, cfHexAlpha));
+    if (ColorText(colour, cfArgb) != "0xFF" + std::string(code))
+        Fail("argb", ColorText(colour, cfArgb));
+    text = ColorText(colour, cfCssRgb);
+    if (std::sscanf(text.c_str(), "rgb(%d %d %d)%c", &a, &c, &e, &rest) != 3 || a != r || c != g || e != b)
+        Fail("css rgb", text);
+    // The space forms: figures that read, and that give this colour back.
+    double p = -1, q = -1, s = -1;
+    text = ColorText(colour, cfCssHsl);
+    if (std::sscanf(text.c_str(), "hsl(%lf %lf%% %lf%%)%c", &p, &q, &s, &rest) != 3 || p < 0 || p >= 360 || q < 0 ||
+        q > 100 || s < 0 || s > 100)
+        Fail("css hsl", text);
+    text = ColorText(colour, cfOklab);
+    if (std::sscanf(text.c_str(), "oklab(%lf%% %lf %lf)%c", &p, &q, &s, &rest) != 3 ||
+        FromOklab({p / 100, q, s}) != colour)
+        Fail("oklab", text);
+    text = ColorText(colour, cfOklch);
+    if (std::sscanf(text.c_str(), "oklch(%lf%% %lf %lf)%c", &p, &q, &s, &rest) != 3 || q < 0 || s < 0 || s >= 360 ||
+        FromOklab(FromOklch({p / 100, q, s})) != colour)
+        Fail("oklch", text);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "readout/ColorForms.h"
+#include "readout/ColorScience.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +85,18 @@ std::string ColorText(COLORREF colour, int format)
         return Unit(c.r) + ", " + Unit(c.g) + ", " + Unit(c.b);
     case cfColorref:
         return std::to_string(static_cast<unsigned long>(RGB(c.r, c.g, c.b)));
+    case cfCssRgb:
+        return CssRgb(RGB(c.r, c.g, c.b));
+    case cfCssHsl:
+        return CssHsl(RGB(c.r, c.g, c.b));
+    case cfOklch:
+        return CssOklch(RGB(c.r, c.g, c.b));
+    case cfOklab:
+        return CssOklab(RGB(c.r, c.g, c.b));
+    case cfHexAlpha:
+        return Printed("#%02X%02X%02XFF", c.r, c.g, c.b);
+    case cfArgb:
+        return Printed("0xFF%02X%02X%02X", c.r, c.g, c.b);
     default:
         return {};
     }
@@ -99,7 +112,7 @@ const char* FormatName(int format)
     case cfHexDigits:
         return "Hex digits";
     case cfRgb:
-        return "CSS rgb";
+        return "CSS rgb, commas";
     case cfRgbList:
         return "RGB";
     case cfHsl:
@@ -112,9 +125,32 @@ const char* FormatName(int format)
         return "RGB 0 to 1";
     case cfColorref:
         return "COLORREF";
+    case cfCssRgb:
+        return "CSS rgb";
+    case cfCssHsl:
+        return "CSS hsl";
+    case cfOklch:
+        return "OKLCH";
+    case cfOklab:
+        return "OKLab";
+    case cfHexAlpha:
+        return "Hex with alpha";
+    case cfArgb:
+        return "ARGB";
     default:
         return "";
     }
+}
+
+const std::vector<FormatGroup>& FormatGroups()
+{
+    static const std::vector<FormatGroup> groups{
+        {"&Hex", {cfHex, cfHexDigits, cfHexAlpha}},
+        {"C&SS", {cfCssRgb, cfCssHsl, cfOklch, cfOklab, cfRgb, cfHsl}},
+        {"&Numbers", {cfRgbList, cfFloat, cfHsv, cfCmyk}},
+        {"C&ode", {cfArgb, cfColorref}},
+    };
+    return groups;
 }
 
 void KeepRecent(std::vector<COLORREF>& recent, COLORREF colour)

@@ -44,6 +44,8 @@ void Form1::DoVal()
             tB.Text = std::string(UnreadComponent);
         }
         ClipText.clear();
+        if (Picking == 0)
+            ShowFigures();
         return;
     }
     const Components c = Split(PixelColor);
@@ -66,6 +68,8 @@ void Form1::DoVal()
         tB.Text = std::string(green + 1, blue);
         ClipText.assign(text, blue);
     }
+    if (Picking == 0) // during a pick no tooltip shows, and a move must stay cheap
+        ShowFigures();
 }
 
 void Form1::Copy_Click()

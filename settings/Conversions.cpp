@@ -190,8 +190,9 @@ std::optional<std::int16_t> ZFactFromText(std::string_view text)
 }
 
 namespace {
-const char* const FormatWords[] = {"readout", "hex", "hexdigits", "rgb",   "rgblist",
-                                   "hsl",     "hsv", "cmyk",      "float", "colorref"};
+// Stored words: a new form takes a new word, and the words of old forms never change.
+const char* const FormatWords[] = {"readout", "hex",   "hexdigits", "rgb",   "rgblist", "hsl",      "hsv",  "cmyk",
+                                   "float",   "colorref", "cssrgb",  "csshsl", "oklch",  "oklab", "hexalpha", "argb"};
 static_assert(std::size(FormatWords) == LastCopyFormat + 1);
 } // namespace
 

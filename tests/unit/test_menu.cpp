@@ -152,21 +152,29 @@ TEST_F(Menu, CopyAsShowsTheColourInEachFormAndCopiesTheOneChosen)
     hl::Screen().Set(40, 40, RGB(64, 128, 255));
     PickAt(40, 40);
     ShowMenu();
-    EXPECT_EQ(Captions({"Copy as"}),
-              (std::vector<std::string>{"#4080FF\tHex", "4080FF\tHex digits", "rgb(64, 128, 255)\tCSS rgb",
-                                        "64, 128, 255\tRGB", "hsl(220, 100%, 63%)\tHSL", "hsv(220, 75%, 100%)\tHSV",
-                                        "cmyk(75%, 50%, 0%, 0%)\tCMYK", "0.251, 0.502, 1.000\tRGB 0 to 1",
-                                        "16744512\tCOLORREF"}));
+    EXPECT_EQ(Captions({"Copy as"}), (std::vector<std::string>{"&Hex", "C&SS", "&Numbers", "C&ode"}));
+    EXPECT_EQ(Captions({"Copy as", "Hex"}),
+              (std::vector<std::string>{"#4080FF\tHex", "4080FF\tHex digits", "#4080FFFF\tHex with alpha"}));
+    EXPECT_EQ(Captions({"Copy as", "CSS"}),
+              (std::vector<std::string>{"rgb(64 128 255)\tCSS rgb", "hsl(219.9 100% 62.5%)\tCSS hsl",
+                                        "oklch(62.7% 0.2005 262.18)\tOKLCH", "oklab(62.7% -0.0273 -0.1987)\tOKLab",
+                                        "rgb(64, 128, 255)\tCSS rgb, commas", "hsl(220, 100%, 63%)\tHSL"}));
+    EXPECT_EQ(Captions({"Copy as", "Numbers"}),
+              (std::vector<std::string>{"64, 128, 255\tRGB", "0.251, 0.502, 1.000\tRGB 0 to 1",
+                                        "hsv(220, 75%, 100%)\tHSV", "cmyk(75%, 50%, 0%, 0%)\tCMYK"}));
+    EXPECT_EQ(Captions({"Copy as", "Code"}), (std::vector<std::string>{"0xFF4080FF\tARGB", "16744512\tCOLORREF"}));
     const int clears = hl::Clipboard().clears;
-    Choose({"Copy as", "hsl(220, 100%, 63%)"});
+    Choose({"Copy as", "CSS", "hsl(220, 100%, 63%)"});
     EXPECT_EQ(hl::Clipboard().text, "hsl(220, 100%, 63%)");
     EXPECT_EQ(hl::Clipboard().clears, clears + 1) << "cleared first, as the copy glyph does";
+    Choose({"Copy as", "CSS", "oklch(62.7% 0.2005 262.18)"});
+    EXPECT_EQ(hl::Clipboard().text, "oklch(62.7% 0.2005 262.18)");
 
     // What the menu showed is what it copies, though the point reads another colour meanwhile.
     ShowMenu();
     hl::Screen().Set(40, 40, RGB(1, 2, 3));
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
-    Choose({"Copy as", "16744512"});
+    Choose({"Copy as", "Code", "16744512"});
     EXPECT_EQ(hl::Clipboard().text, "16744512");
 }
 
@@ -175,16 +183,14 @@ TEST_F(Menu, TheCopyGlyphCopiesTheFormChosenForIt)
     hl::Screen().Set(40, 40, RGB(64, 128, 255));
     PickAt(40, 40);
     ShowMenu();
-    const std::vector<std::string> formats = Captions({"C button copies"});
-    ASSERT_EQ(formats.size(), 11u);
-    EXPECT_EQ(formats[0], "Readout\t64 128 255");
-    EXPECT_EQ(formats[1], "-");
-    EXPECT_EQ(formats[6], "HSL\thsl(220, 100%, 63%)");
+    EXPECT_EQ(Captions({"C button copies"}),
+              (std::vector<std::string>{"Readout\t64 128 255", "-", "&Hex", "C&SS", "&Numbers", "C&ode"}));
+    EXPECT_EQ(Captions({"C button copies", "CSS"})[5], "HSL\thsl(220, 100%, 63%)");
     EXPECT_NE(hl::FindMenuItem({"C button copies", "Readout"})->Checked, False);
     Click(form->Copy);
     EXPECT_EQ(hl::Clipboard().text, "64 128 255") << "by default, the readout's own form";
 
-    Choose({"C button copies", "HSL"});
+    Choose({"C button copies", "CSS", "HSL"});
     EXPECT_EQ(form->CopyFormat, cfHsl);
     Click(form->Copy);
     EXPECT_EQ(hl::Clipboard().text, "hsl(220, 100%, 63%)");
@@ -197,7 +203,11 @@ TEST_F(Menu, TheCopyGlyphCopiesTheFormChosenForIt)
     EXPECT_EQ(hl::Clipboard().text, "hsl(220, 100%, 63%)");
     ShowMenu();
     EXPECT_EQ(hl::FindMenuItem({"C button copies", "Readout"})->Checked, False);
-    EXPECT_NE(hl::FindMenuItem({"C button copies", "HSL"})->Checked, False);
+    EXPECT_NE(hl::FindMenuItem({"C button copies", "CSS", "HSL"})->Checked, False);
+
+    Choose({"C button copies", "Code", "ARGB"});
+    Click(form->Copy);
+    EXPECT_EQ(hl::Clipboard().text, "0xFF4080FF");
 }
 
 TEST_F(Menu, RecentColoursAreKeptNewestFirstNoTwoAlikeInARowAtMostSixteen)
@@ -237,7 +247,7 @@ TEST_F(Menu, TheBlackOfTheStartIsNoPickAndIsNotKept)
     EXPECT_EQ(hl::Clipboard().text, "0 0 0") << "copied, as ever";
     PressOn(form->Picture2);
     Release();
-    Choose({"Copy as", "#000000"});
+    Choose({"Copy as", "Hex", "#000000"});
     EXPECT_TRUE(Recent().empty());
     ASSERT_TRUE(hl::Tick(form->ZoomTime)); // now the point is read
     Click(form->Copy);
@@ -272,7 +282,7 @@ TEST_F(Menu, ARecalledColourIsCurrentUntilTheScreenIsReadAgain)
     EXPECT_EQ(form->PixelColor, Unique(200, 201));
 
     // A recent colour copies in any form, without becoming the current one.
-    Choose({"Recent colours", Hex(Unique(200, 200)), "rgb(200, 200, 64)"});
+    Choose({"Recent colours", Hex(Unique(200, 200)), "CSS", "rgb(200, 200, 64)"});
     EXPECT_EQ(hl::Clipboard().text, "rgb(200, 200, 64)");
     EXPECT_EQ(form->PixelColor, Unique(200, 201));
 }
@@ -304,7 +314,7 @@ TEST_F(Menu, AColourThatWasNotReadIsNeitherCopiedNorKeptButARecentOneComesBack)
     EXPECT_EQ(Recent(), std::vector<COLORREF>{Unique(10, 10)});
     ShowMenu();
     EXPECT_EQ(hl::FindMenuItem({"Copy as"})->Enabled, False);
-    EXPECT_FALSE(hl::ChooseMenuItem({"Copy as", Hex(Unique(10, 10))})) << "the last colour read is stale";
+    EXPECT_FALSE(hl::ChooseMenuItem({"Copy as", "Hex", Hex(Unique(10, 10))})) << "the last colour read is stale";
     EXPECT_EQ(hl::Clipboard().sets, 0);
 
     // A colour of the list was read before: it comes back as the current one, and copies.
@@ -340,7 +350,7 @@ TEST_F(MenuSettings, RecentColoursAndTheCopyFormSurviveARestartBesideWhatElseThe
     PaintUnique();
     PickAt(10, 10);
     PickAt(20, 20);
-    Choose({"C button copies", "CMYK"});
+    Choose({"C button copies", "Numbers", "CMYK"});
     const std::vector<COLORREF> kept = Recent();
     Restart();
     EXPECT_EQ(Recent(), kept);

@@ -60,7 +60,7 @@ TEST_F(WineMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARest
         ASSERT_EQ(CopyUntil(app, Decimal(green)), Decimal(green));
         RightClick(app, at::Background);
         ASSERT_TRUE(MenusShown(1));
-        MenuKey("Down Down Right"); // "Recent colours"
+        MenuKey("r"); // "Recent colours", by its access key
         ASSERT_TRUE(MenusShown(2));
         MenuKey("Down Right"); // its second colour, red
         ASSERT_TRUE(MenusShown(3));
@@ -80,7 +80,7 @@ TEST_F(WineMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARest
     WineProgram again(prefix); // its point, (300, 300), is black: green can come back only from the list
     RightClick(again, at::Background);
     ASSERT_TRUE(MenusShown(1));
-    MenuKey("Down Down Right");
+    MenuKey("r"); // "Recent colours", by its access key
     ASSERT_TRUE(MenusShown(2));
     MenuKey("Down Right");
     ASSERT_TRUE(MenusShown(3));

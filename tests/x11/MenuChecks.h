@@ -26,10 +26,12 @@ void ExpectTheMenuOpensEveryWayAndCopiesAForm(const App& app, const std::functio
     ASSERT_TRUE(MenusShown(1));
     EXPECT_EQ(ShownMenus().front().x, g.x + at::Background.x) << "at the pointer";
     EXPECT_EQ(ShownMenus().front().y, g.y + at::Background.y);
-    MenuKey("Down Right"); // into "Copy as"
+    MenuKey("c"); // "Copy as", by its access key: the colour's figures come first
     ASSERT_TRUE(MenusShown(2));
-    MenuKey("Down Down Down Down Return"); // its fifth form
-    EXPECT_TRUE(WaitFor([] { return Clipboard() == "hsl(220, 100%, 63%)"; })) << Clipboard();
+    MenuKey("s"); // its CSS forms
+    ASSERT_TRUE(MenusShown(3));
+    MenuKey("Down Return"); // the second
+    EXPECT_TRUE(WaitFor([] { return Clipboard() == "hsl(219.9 100% 62.5%)"; })) << Clipboard();
     EXPECT_TRUE(MenusShown(0));
 
     for (const char* keys : {"Menu", "shift+F10"}) {

@@ -83,7 +83,7 @@ TEST(RealMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestar
         // The older of the two: "Recent colours", its second colour, "Use this colour".
         app.ClickAt(at::Background.x, at::Background.y, 3);
         ASSERT_TRUE(MenusShown(1));
-        MenuKey("Down Down Right");
+        MenuKey("r"); // "Recent colours", by its access key
         ASSERT_TRUE(MenusShown(2));
         MenuKey("Down Right");
         ASSERT_TRUE(MenusShown(3));
@@ -109,7 +109,7 @@ TEST(RealMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestar
     // Its point (300, 300) is black: green can come back only from the list.
     again.ClickAt(at::Background.x, at::Background.y, 3);
     ASSERT_TRUE(MenusShown(1));
-    MenuKey("Down Down Right");
+    MenuKey("r"); // "Recent colours", by its access key
     ASSERT_TRUE(MenusShown(2));
     MenuKey("Down Right"); // the second colour, green
     ASSERT_TRUE(MenusShown(3));

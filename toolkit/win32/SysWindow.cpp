@@ -279,6 +279,9 @@ HWND TipsOf(HWND window)
                                       Instance(), nullptr);
         if (HFONT font = TipFont(); font && state->tips)
             SendMessageA(state->tips, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        // A width of its own makes the tip break its text at line feeds (the preview's figures).
+        if (state->tips)
+            SendMessageA(state->tips, TTM_SETMAXTIPWIDTH, 0, 1000);
     }
     return state->tips;
 }
