@@ -64,8 +64,8 @@ void Form1::ShowMenu(bool AtPointer)
     std::vector<MenuItem> menu;
 
     // The colour's figures first, each copied by a click: its name, and its contrast with the colour
-    // kept before it.
-    if (ColorRead()) {
+    // kept before it. The start's black was never read: nothing to name.
+    if (ColorRead() && EverRead) {
         const ColorName name = NearestName(PixelColor);
         menu.push_back(FigureItem(*this, NameText(name) + "\tName", name.Name, name.Color));
         if (const std::optional<COLORREF> other = ContrastColor()) {

@@ -13,7 +13,7 @@ constexpr const char* PreviewTip = "Click and Hold Me to find a Color";
 void Form1::ShowFigures()
 {
     const std::optional<COLORREF> other = ContrastColor();
-    const Figured now{ColorRead(), PixelColor & 0xFFFFFF, other};
+    const Figured now{ColorRead() && EverRead, PixelColor & 0xFFFFFF, other}; // the start's black is no pick
     if (now == Figures)
         return;
     Figures = now;

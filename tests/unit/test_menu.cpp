@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "readout/ColorForms.h"
+#include "readout/ColorScience.h"
 #include "settings/CRegistry.h"
 
 #include <map>
@@ -176,6 +177,56 @@ TEST_F(Menu, CopyAsShowsTheColourInEachFormAndCopiesTheOneChosen)
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
     Choose({"Copy as", "Code", "16744512"});
     EXPECT_EQ(hl::Clipboard().text, "16744512");
+}
+
+// The colour's name, and its contrast with the colour kept before it, head the menu and fill the
+// preview's tooltip; each copies its figure and keeps no colour.
+TEST_F(Menu, TheNameAndTheContrastWithTheColourKeptBeforeHeadTheMenuAndTheTooltip)
+{
+    const std::string tip = "Click and Hold Me to find a Color";
+    EXPECT_EQ(form->Picture2.ToolTipText.Get(), tip) << "the start's black is no pick";
+    ShowMenu();
+    EXPECT_EQ(hl::Menu()->items.front().Caption, "&Copy as");
+    hl::DismissMenu();
+
+    hl::Screen().Set(40, 40, RGB(255, 255, 255));
+    hl::Screen().Set(50, 50, RGB(0x76, 0x76, 0x76));
+    PickAt(40, 40);
+    EXPECT_EQ(form->Picture2.ToolTipText.Get(), tip + "\nwhite, exactly") << "nothing kept before it";
+    PickAt(50, 50);
+    EXPECT_EQ(form->Picture2.ToolTipText.Get(),
+              tip + "\nnear gray / grey\nWith #FFFFFF: 4.54:1 AA, AAA large, APCA Lc 71.6");
+    ShowMenu();
+    std::vector<std::string> head;
+    for (const MenuItem& i : hl::Menu()->items)
+        head.push_back(i.Separator ? "-" : i.Caption);
+    head.resize(5);
+    EXPECT_EQ(head, (std::vector<std::string>{"near gray / grey\tName", "4.54:1 AA, AAA large\tWCAG 2 with #FFFFFF",
+                                              "Lc 71.6\tAPCA on #FFFFFF", "-", "&Copy as"}));
+    const std::vector<COLORREF> kept = Recent();
+    Choose({"near gray / grey"});
+    EXPECT_EQ(hl::Clipboard().text, "gray");
+    Choose({"4.54:1 AA, AAA large"});
+    EXPECT_EQ(hl::Clipboard().text, "4.54:1");
+    Choose({"Lc 71.6"});
+    EXPECT_EQ(hl::Clipboard().text, "Lc 71.6");
+    EXPECT_EQ(Recent(), kept) << "a figure is no colour";
+
+    // The same colour again leaves the contrast with the one before; the tip follows the refresh.
+    PickAt(50, 50);
+    EXPECT_NE(form->Picture2.ToolTipText.Get().find("With #FFFFFF"), std::string::npos);
+    hl::Screen().Set(50, 50, RGB(100, 149, 237));
+    ASSERT_TRUE(hl::Tick(form->ZoomTime));
+    const COLORREF cornflower = RGB(100, 149, 237), grey = RGB(0x76, 0x76, 0x76);
+    EXPECT_EQ(form->Picture2.ToolTipText.Get(),
+              tip + "\ncornflowerblue, exactly\nWith #767676: " + RatioText(ContrastRatio(cornflower, grey)) +
+                  " fails AA, APCA " + ApcaText(ApcaContrast(cornflower, grey)))
+        << "the current colour as the text, the one kept before as its background";
+    hl::Screen().unreadable = true;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(hl::Tick(form->ZoomTime));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(form->Picture2.ToolTipText.Get(), tip) << "no figures of a colour not read";
 }
 
 TEST_F(Menu, TheCopyGlyphCopiesTheFormChosenForIt)
