@@ -113,6 +113,11 @@ public:
     // Settings (settings/).
     void LoadSettings();
     void SaveSettings();
+    // The recent colours as this window read them from the store, and whether the user cleared the
+    // list since: the save tells its own colours from those another instance kept meanwhile (a pick from
+    // the command line), and keeps both.
+    std::vector<COLORREF> RecentSeen;
+    bool RecentCleared = false;
 
 private:
     std::int16_t PickButton = 0; // the button that began the pick; only its release ends it

@@ -164,6 +164,7 @@ void Form1::RecallColor(COLORREF Color)
 void Form1::ClearRecent()
 {
     RecentColors.clear();
+    RecentCleared = true;
     ShowFigures();
 }
 

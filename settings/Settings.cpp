@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "readout/ColorForms.h"
 #include "settings/CRegistry.h"
 #include "settings/Conversions.h"
 
@@ -19,6 +20,17 @@ constexpr Boolean DefaultDmode = False;
 constexpr std::int16_t DefaultZFact = 10;
 constexpr Boolean DefaultZoom = True;
 constexpr std::int16_t DefaultCopyFormat = 0;
+
+// What a list of recent colours gained on top of the one it grew from: each keep puts a colour in
+// front, so the rest is the older list's beginning.
+std::vector<COLORREF> KeptSince(const std::vector<COLORREF>& now, const std::vector<COLORREF>& before)
+{
+    const std::size_t n = now.size();
+    for (std::size_t k = n > before.size() ? n - before.size() : 0; k < n; ++k)
+        if (std::equal(now.begin() + static_cast<std::ptrdiff_t>(k), now.end(), before.begin()))
+            return {now.begin(), now.begin() + static_cast<std::ptrdiff_t>(k)};
+    return now;
+}
 
 std::string NumberText(float value)
 {
@@ -61,6 +73,8 @@ void Form1::LoadSettings()
         CopyFormat = CopyFormatFromText(Reg->ReadValue("CopyFormat")).value_or(DefaultCopyFormat);
         RecentColors = RecentFromText(Reg->ReadValue("Recent"));
     }
+    RecentSeen = RecentColors;
+    RecentCleared = false;
     Reg->CloseKey();
     // A window that no screen shows (a monitor since unplugged) could never be reached again.
     if (!OnSomeScreen(Left, Top, Width, Height)) {
@@ -94,6 +108,16 @@ void Form1::SaveSettings()
     Reg->WriteValue("Zoom", BooleanToText(Zoom));
     Reg->WriteValue("ZFact", std::to_string(ZFact));
     Reg->WriteValue("CopyFormat", CopyFormatToText(CopyFormat));
+    // The store as it is now, read under the same open as the write: another instance's colours stay,
+    // this window's go on top, the oldest first.
+    const std::vector<COLORREF> stored = RecentFromText(Reg->ReadValue("Recent"));
+    std::vector<COLORREF> recent = RecentCleared ? KeptSince(stored, RecentSeen) : stored;
+    const std::vector<COLORREF> mine = RecentCleared ? RecentColors : KeptSince(RecentColors, RecentSeen);
+    for (auto c = mine.rbegin(); c != mine.rend(); ++c)
+        KeepRecent(recent, *c);
+    RecentColors = recent;
+    RecentSeen = recent;
+    RecentCleared = false;
     Reg->WriteValue("Recent", RecentToText(RecentColors));
     Reg->CloseKey();
 }

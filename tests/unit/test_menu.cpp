@@ -465,3 +465,25 @@ TEST_F(MenuSettings, AHostileValueTakesItsDefaultAloneAndAHistoryKeepsItsGoodEnt
         EXPECT_FALSE(hl::Result().ended);
     }
 }
+
+// Another instance (a pick from the command line) keeps colours while the window runs: the window's
+// save keeps them beside its own, its own on top; a list the user cleared drops only what the window
+// had shown.
+TEST_F(MenuSettings, TheSaveKeepsTheColoursAnotherInstanceKeptMeanwhile)
+{
+    const COLORREF one = RGB(1, 1, 1), two = RGB(2, 2, 2), three = RGB(3, 3, 3);
+    StoreSettings({{"Recent", Hex(one)}});
+    Launch();
+    PaintUnique();
+    PickAt(10, 10);
+    StoreSettings({{"Recent", Hex(two) + " " + Hex(one)}});
+    PickAt(20, 20);
+    Restart();
+    EXPECT_EQ(Recent(), (std::vector<COLORREF>{Unique(20, 20), Unique(10, 10), two, one}));
+
+    StoreSettings({{"Recent", Hex(three) + " " + StoredSetting("Recent")}});
+    Choose({"Recent colours", "Clear recent colours"});
+    PickAt(30, 30);
+    Restart();
+    EXPECT_EQ(Recent(), (std::vector<COLORREF>{Unique(30, 30), three}));
+}

@@ -1,6 +1,7 @@
 // swatchly --pick on a real X server: the frozen picture over the whole screen, the loupe beside the
 // pointer, the click, the keys, and what the command prints and how it ends.
 #include "ClipboardManager.h"
+#include "Points.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,52 @@ TEST_F(PickAnywhere, EscapeOrARightClickCancels)
         EXPECT_EQ(pick.Out(), "");
         EXPECT_EQ(pick.Settings().find("Recent"), std::string::npos) << pick.Settings();
     }
+}
+
+// The settings with real processes: two commands at once, while the window runs, and the window's
+// save at its end; every colour is kept, the file whole.
+TEST_F(PickAnywhere, TwoCommandsAtOnceAndTheRunningWindowsSaveKeepEveryColour)
+{
+    Program window;
+    const Geometry g = window.WindowGeometry();
+    // The window's own pick, of (200, 150).
+    MovePointer(g.x + at::Preview.x, g.y + at::Preview.y);
+    ButtonDown();
+    MovePointer(250, 190);
+    MovePointer(200, 150);
+    ASSERT_TRUE(WindowAt(window, 220, 170)) << Where(window);
+    ButtonUp();
+    ASSERT_TRUE(WindowAt(window, g.x, g.y)) << Where(window);
+
+    MovePointer(600, 100); // each loupe there, clear of the points picked
+    PickCommand first({}, window.ConfigHome()), second({}, window.ConfigHome());
+    ASSERT_TRUE(first.Shown()) << first.Err();
+    ASSERT_TRUE(second.Shown()) << second.Err();
+    const std::pair<int, int> points[] = {{300, 200}, {50, 600}};
+    std::vector<std::string> printed;
+    for (const auto& [x, y] : points) {
+        MovePointer(x, y);
+        ButtonDown();
+        ButtonUp();
+        // One of the two takes each click: the one that holds the pointer.
+        ASSERT_TRUE(WaitFor([&] { return static_cast<std::size_t>((first.WaitExit(0) != -1) + (second.WaitExit(0) != -1)) == printed.size() + 1; }))
+            << "the click at " << x << ", " << y << " ended no pick";
+        printed.push_back(Hex(Unique(x, y)) + "\n");
+    }
+    EXPECT_EQ(first.WaitExit(), 0);
+    EXPECT_EQ(second.WaitExit(), 0);
+    std::vector<std::string> outs{first.Out(), second.Out()};
+    std::sort(outs.begin(), outs.end());
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(outs, printed);
+
+    window.RequestClose();
+    ASSERT_EQ(window.WaitExit(), 0) << window.Stderr();
+    const std::string stored = ReadAll(window.ConfigHome() + "/swatchly/registry.reg");
+    EXPECT_NE(stored.find("\"Recent\"=\"" + Hex(Unique(200, 150)) + " " + Hex(Unique(50, 600)) + " " +
+                          Hex(Unique(300, 200)) + "\""),
+              std::string::npos)
+        << stored;
 }
 
 // Each form by its word, in any case, as the menu's Copy as gives it.
