@@ -294,7 +294,13 @@ void Compositor::RunAsUser(const std::vector<std::string>& argv, bool wait, pid_
 
 std::map<std::string, std::string> Compositor::Environment() const
 {
-    return {{"DISPLAY", xDisplay_}, {"WAYLAND_DISPLAY", wayland_}};
+    std::map<std::string, std::string> env{{"DISPLAY", xDisplay_}, {"WAYLAND_DISPLAY", wayland_}};
+    // As sway gives its own children: where its IPC listens.
+    std::error_code e;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_, e))
+        if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0)
+            env["SWAYSOCK"] = entry.path().string();
+    return env;
 }
 
 std::string Compositor::Sh(const std::string& command, int* status) const

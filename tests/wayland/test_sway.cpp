@@ -100,9 +100,12 @@ TEST_F(Sway, APickReadsTheExactPixelUnderThePointerOverAWaylandWindowAndTheBackg
         pointer.Down();
         pointer.Move(700, 600); // somewhere else first
         pointer.Move(t.x, t.y);
-        // Held there: the preview swatch shows the pixel under the pointer.
+        // Held there: the preview swatch, in the window that travelled beside the pointer, shows the
+        // pixel under the pointer.
+        window = program->Window();
         EXPECT_TRUE(Shows(at::Preview, t.colour));
         pointer.Up();
+        window = program->Window();
         // Resting there after the release, the pointer's cursor lies over the point: the refresh
         // goes on showing the screen's pixel, not the cursor's, while the screen changes elsewhere.
         Pause(300);
@@ -214,6 +217,50 @@ TEST_F(Sway, AChangeUnderThePickedPointShowsWithinATick)
         all << ms << " ms ";
     for (const long long ms : late)
         EXPECT_LE(ms, Tick.count()) << "from the change to the swatch: " << all.str();
+}
+
+TEST_F(Sway, DuringAPickTheWindowTravelsBesideThePointerAsSwaySees)
+{
+    // Where sway has the program's window, as its tree says.
+    const auto swayRect = [&] {
+        const std::string id = program->WindowId();
+        const std::string find =
+            "import json, sys\n"
+            "def walk(n):\n"
+            "    if n.get('window') == " + id + ": print('[%d,%d]' % (n['rect']['x'], n['rect']['y']))\n"
+            "    for c in n.get('nodes', []) + n.get('floating_nodes', []): walk(c)\n"
+            "walk(json.load(sys.stdin))\n";
+        return desktop.Sh("swaymsg -s '" + desktop.Environment().at("SWAYSOCK") + "' -t get_tree | python3 -c \"" + find +
+                          "\"");
+    };
+    ASSERT_NE(desktop.Environment().count("SWAYSOCK"), 0u);
+    const std::string before = swayRect();
+    ASSERT_NE(before, "") << "sway does not know the program's window";
+    pointer.Move(X(at::Preview), Y(at::Preview));
+    pointer.Down();
+    struct Point {
+        int x, y;
+    };
+    std::string seen;
+    for (const Point p : {Point{300, 200}, Point{900, 500}, Point{150, 600}}) {
+        pointer.Move(p.x, p.y);
+        // The window lies beside the pointer, clear of it: not over it, and no further than its own size.
+        EXPECT_TRUE(xtest::WaitFor([&] {
+            seen = swayRect();
+            int wx = 0, wy = 0;
+            if (std::sscanf(seen.c_str(), "[%d,%d]", &wx, &wy) != 2)
+                return false;
+            const bool near = std::abs(wx - p.x) < window.width + 50 && std::abs(wy - p.y) < window.height + 50;
+            const bool clear = !(p.x >= wx && p.x < wx + window.width && p.y >= wy && p.y < wy + window.height);
+            return near && clear;
+        })) << "the pointer at " << p.x << "," << p.y << "; sway has the window at " << seen << ", ";
+    }
+    pointer.Up();
+    // Where it was left, X and sway agree.
+    EXPECT_TRUE(xtest::WaitFor([&] {
+        const xtest::Geometry g = program->Window();
+        return swayRect() == "[" + std::to_string(g.x) + "," + std::to_string(g.y) + "]\n";
+    })) << swayRect();
 }
 
 namespace {

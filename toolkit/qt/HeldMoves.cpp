@@ -1,5 +1,6 @@
 #include "toolkit/qt/HeldMoves.h"
 
+#include "toolkit/qt/SwayMoves.h"
 #include "toolkit/qt/XConnection.h"
 
 #include <QGuiApplication>
@@ -30,6 +31,11 @@ void HeldMoves::Configure(QWindow& window, QPoint place, bool keepFromQt)
     xcb_connection_t* c = QtConnection();
     if (!c) {
         window.setPosition(place);
+        return;
+    }
+    if (SwayPlaces()) {
+        SwayMove(static_cast<std::uint32_t>(window.winId()), place);
+        last_ = place;
         return;
     }
     const std::uint32_t values[] = {static_cast<std::uint32_t>(place.x()), static_cast<std::uint32_t>(place.y())};
@@ -95,10 +101,32 @@ bool HeldMoves::Swallow(const void* xcbEvent, std::uint32_t window)
     return false;
 }
 
+// Where sway has put the window, told to Qt as a window manager tells it (a synthetic notification, whose
+// place Qt takes as it stands): Qt's own move would be a request sway answers by centring the window.
+void HeldMoves::TellQt(QWindow& window, QPoint place)
+{
+    xcb_connection_t* c = QtConnection();
+    if (!c)
+        return;
+    xcb_configure_notify_event_t e{};
+    e.response_type = XCB_CONFIGURE_NOTIFY;
+    e.event = e.window = static_cast<xcb_window_t>(window.winId());
+    e.x = static_cast<std::int16_t>(place.x());
+    e.y = static_cast<std::int16_t>(place.y());
+    e.width = static_cast<std::uint16_t>(window.width() * window.devicePixelRatio());
+    e.height = static_cast<std::uint16_t>(window.height() * window.devicePixelRatio());
+    xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&e));
+}
+
 void HeldMoves::Settle(QWindow& window, QPoint place)
 {
     unsettled_ = false;
     Listen(window, true); // before the last move, so that Qt hears of it
+    if (SwayPlaces()) {
+        SwayMove(static_cast<std::uint32_t>(window.winId()), place);
+        TellQt(window, place);
+        return;
+    }
     if (window.position() != place)
         window.setPosition(place); // Qt moves it and knows
     else

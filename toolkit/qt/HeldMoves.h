@@ -35,6 +35,7 @@ public:
 
 private:
     void Configure(QWindow& window, QPoint place, bool keepFromQt);
+    static void TellQt(QWindow& window, QPoint place);
     // Qt's structure events for the window off (during the gesture) or back on.
     void Listen(QWindow& window, bool structure);
     struct Sent {

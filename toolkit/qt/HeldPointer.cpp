@@ -1,5 +1,6 @@
 #include "toolkit/qt/HeldPointer.h"
 
+#include "toolkit/qt/SwayMoves.h"
 #include "toolkit/qt/XConnection.h"
 #include "toolkit/qt/XScreen.h"
 
@@ -26,8 +27,23 @@ struct Hold {
     unsigned sequence = 0;
     HeldPointer::Moved moved;
     QPointer<QSocketNotifier> notifier;
+    // Where sway moves the window during the hold: the window's place at the press. sway goes on giving
+    // the pointer relative to where the window was when the button went down, which XWayland takes as
+    // relative to where it is now.
+    std::optional<QPoint> pressOrigin;
 };
 Hold hold;
+
+// A motion as the server reports it (in the window, on the screen), put right where sway moved the
+// window since the press.
+HeldPointer::Motion Motion(QPoint window, QPoint root, std::uint16_t state)
+{
+    if (!hold.pressOrigin)
+        return {window, root, state};
+    const QPoint now = root - window; // the window's place as the server had it
+    const QPoint real = *hold.pressOrigin + window;
+    return {real - now, real, state};
+}
 
 xcb_connection_t* Own() { return TheScreen().Connection(); }
 
@@ -105,7 +121,7 @@ void Pump(bool readSocket)
             if (hold.owner && Current(*e)) {
                 if (type == XCB_MOTION_NOTIFY) {
                     const auto& m = *reinterpret_cast<const xcb_motion_notify_event_t*>(e);
-                    last = HeldPointer::Motion{QPoint(m.event_x, m.event_y), QPoint(m.root_x, m.root_y), m.state};
+                    last = Motion(QPoint(m.event_x, m.event_y), QPoint(m.root_x, m.root_y), m.state);
                     // The button came up where this hold could not see it: the hold is over.
                     if (!(m.state & XCB_BUTTON_MASK_1)) {
                         last.reset();
@@ -160,11 +176,14 @@ bool HeldPointer::Take(QWindow& window, const void* owner, QPoint pressedAt, std
         return false;
     hold.owner = owner;
     hold.window = id;
+    hold.pressOrigin.reset();
     hold.sequence = cookie.sequence;
     hold.moved = std::move(moved);
     // Between Qt's letting go and the grab, the pointer belonged to nobody: a move then went to the
     // window under it, not here, and so did a release. Where the pointer is now makes up for them.
     if (xcb_query_pointer_reply_t* now = xcb_query_pointer_reply(c, xcb_query_pointer(c, id), nullptr)) {
+        if (SwayPlaces())
+            hold.pressOrigin = QPoint(now->root_x - now->win_x, now->root_y - now->win_y);
         const QRect inside(QPoint(0, 0), window.size() * window.devicePixelRatio());
         if (!(now->mask & XCB_BUTTON_MASK_1)) {
             // Released over the window, the release went to Qt; elsewhere, to nobody.
@@ -173,7 +192,7 @@ bool HeldPointer::Take(QWindow& window, const void* owner, QPoint pressedAt, std
                 PassOnLostRelease(*now, id, time);
         } else if (QPoint(now->root_x, now->root_y) != pressedAt) {
             const HeldPointer::Moved handler = hold.moved;
-            handler(Motion{QPoint(now->win_x, now->win_y), QPoint(now->root_x, now->root_y), now->mask});
+            handler(Motion(QPoint(now->win_x, now->win_y), QPoint(now->root_x, now->root_y), now->mask));
         }
         std::free(now);
     }
