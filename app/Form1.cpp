@@ -116,6 +116,25 @@ Form1::Form1() : Form("Form1")
     }
     MailLabel.MouseIcon = LoadResPicture("hand"); // the hand cursor, as the program keeps it
 
+    // What a screen reader says of the controls the skin draws, and the order Tab visits them in: the
+    // swatch that picks, the bottom row from the left, the zoom buttons, the zoom view; on the About
+    // panel its faces from the left. The rest take their names from their tooltips.
+    tR.AccessibleName = "Red";
+    tG.AccessibleName = "Green";
+    tB.AccessibleName = "Blue";
+    About.AccessibleName = "About " SWATCHLY_NAME;
+    About.AccessibleDescription = SWATCHLY_NAME " colour picker, (c) 2026 " SWATCHLY_MAKER;
+    WebLabel.AccessibleName = "Web page";
+    MailLabel.AccessibleName = "E-mail";
+    OkLabel.AccessibleName = "Okay";
+    int stop = 0;
+    for (Control* c : std::initializer_list<Control*>{&Picture2, &ModeGlyph, &Copy, &ExitGlyph, &ZoomGlyph,
+                                                      &ZoomOutGlyph, &ZoomInGlyph, &picEnlarge})
+        c->TabIndex = stop++;
+    MailLabel.TabIndex = 0;
+    OkLabel.TabIndex = 1;
+    WebLabel.TabIndex = 2;
+
     for (Control* c : std::initializer_list<Control*>{&Shrunk,     &Expand,     &Line1,      &Line2,    &Line3,
                                                       &Line4,      &Shape2,     &tG,         &tB,       &tR,
                                                       &picEnlarge, &Picture2,   &Image1[0],  &Copy,     &Image1[1],
@@ -140,6 +159,7 @@ Form1::Form1() : Form("Form1")
     MouseMove = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseMove(b, s, x, y); };
     MouseUp = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseUp(b, s, x, y); };
     KeyDown = [this](std::int16_t k, std::int16_t s) { Form_KeyDown(k, s); };
+    Picture2.KeyDown = [this](std::int16_t k, std::int16_t s) { Picture2_KeyDown(k, s); };
     picEnlarge.Click = [this] { picEnlarge_Click(); };
     for (Control* c : std::initializer_list<Control*>{&Image1[0], &Copy, &Image1[1], &Image1[2], &ZoomBut[0],
                                                       &ZoomBut[1], &picEnlarge})

@@ -85,10 +85,15 @@ public:
     void Picture2_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Picture2_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift);
+    // Enter or Space on the focused swatch picks at the point from the keys: the arrows move it, Enter
+    // or Space takes it, Escape cancels.
+    void Picture2_KeyDown(std::int16_t KeyCode, std::int16_t Shift);
     void CancelPick(); // Escape during a pick: as if it never happened
+    void PickHere();   // a pick's read at CursorPt, the window beside it
 
     // The window's menu (app/).
     void ShowMenu(bool AtPointer);
+    bool MenuKey(std::int16_t KeyCode, std::int16_t Shift); // runs the menu's command of this key
     void Hotspot_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void CopyColor(const std::string& Text, COLORREF Color, bool Keep);
     void RecallColor(COLORREF Color);
@@ -120,7 +125,7 @@ public:
     bool RecentCleared = false;
 
 private:
-    std::int16_t PickButton = 0; // the button that began the pick; only its release ends it
+    std::int16_t PickButton = 0; // the button that began the pick; only its release ends it; 0 from the keys
     bool PickMoved = false;      // the pick read the screen (a right click without a move opens the menu)
     bool DragMoved = false;      // the background press moved the window
     bool ColorRead() const;      // whether the current colour is one the screen gave

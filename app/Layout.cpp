@@ -7,9 +7,11 @@ void Form1::SizeBox()
     if (Dmode == True) {
         tR.Width = 900; // covers tG and tB, room for the whole colour code
         tR.FontSize = 7;
+        tR.AccessibleName = std::string("Colour code");
     } else {
         tR.Width = 300;
         tR.FontSize = 7;
+        tR.AccessibleName = std::string("Red");
         tR.Height = 165;
     }
     if (Zoom == True) {

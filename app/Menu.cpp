@@ -4,6 +4,9 @@
 
 #include "toolkit/Menu.h"
 
+#include <cctype>
+#include <functional>
+
 using namespace toolkit;
 
 namespace {
@@ -36,7 +39,55 @@ MenuItem FigureItem(Form1& form, const std::string& caption, const std::string& 
     item.Click = [&form, copied, swatch] { form.CopyColor(copied, swatch, false); };
     return item;
 }
+// The window's commands with their keys, as the menu lists them and the keys run them: one table, so
+// a key the menu shows is a key that works.
+struct Command {
+    std::string Caption; // the key's name after the tab
+    std::int16_t KeyCode, Ctrl;
+    bool Enabled;
+    std::function<void()> Run;
+};
+std::vector<Command> Commands(Form1& f, bool readable)
+{
+    const bool zoom = f.Zoom == True;
+    return {
+        {"Copy To Clipboard\tCtrl+C", vbKeyC, vbCtrlMask, readable, [&f] { f.Copy_Click(); }},
+        {f.ModeGlyph.ToolTipText.Get() + "\tM", vbKeyM, 0, true, [&f] { f.Image1_Click(0); }},
+        {f.ZoomGlyph.ToolTipText.Get() + "\tZ", vbKeyZ, 0, true, [&f] { f.Image1_Click(2); }},
+        {f.ZoomInGlyph.ToolTipText.Get() + "\t+", vbKeyAdd, 0, zoom && f.ZFact > 5, [&f] { f.ZoomBut_Click(1); }},
+        {f.ZoomOutGlyph.ToolTipText.Get() + "\t-", vbKeySubtract, 0, zoom && f.ZFact < 15,
+         [&f] { f.ZoomBut_Click(0); }},
+        {f.picEnlarge.ToolTipText.Get() + "\tF1", vbKeyF1, 0, true, [&f] { f.picEnlarge_Click(); }},
+        {f.ExitGlyph.ToolTipText.Get() + "\tCtrl+Q", vbKeyQ, vbCtrlMask, true, [&f] { f.Image1_Click(1); }},
+    };
+}
+
+// The caption with its key's letter, where the words hold it, as the item's access key too.
+std::string WithAccessKey(std::string caption)
+{
+    const std::size_t tab = caption.find('\t');
+    if (tab == std::string::npos || tab + 2 != caption.size())
+        return caption;
+    const char key = caption[tab + 1];
+    for (std::size_t i = 0; i < tab; ++i)
+        if (std::toupper(static_cast<unsigned char>(caption[i])) == key) {
+            caption.insert(i, 1, '&');
+            break;
+        }
+    return caption;
+}
 } // namespace
+
+bool Form1::MenuKey(std::int16_t KeyCode, std::int16_t Shift)
+{
+    for (Command& command : Commands(*this, ColorRead()))
+        if (command.KeyCode == KeyCode && (Shift & (vbCtrlMask | vbAltMask)) == command.Ctrl) {
+            if (command.Enabled)
+                command.Run();
+            return true;
+        }
+    return false;
+}
 
 // Unread: the point could not be read, and PixelColor is an older colour.
 bool Form1::ColorRead() const { return !Unread && PixelColor != CLR_INVALID; }
@@ -132,6 +183,15 @@ void Form1::ShowMenu(bool AtPointer)
         format.Items.push_back(std::move(sub));
     }
     menu.push_back(std::move(format));
+
+    menu.push_back(MenuSeparator());
+    for (Command& command : Commands(*this, ColorRead())) {
+        MenuItem item;
+        item.Caption = WithAccessKey(command.Caption);
+        item.Enabled = command.Enabled ? True : False;
+        item.Click = std::move(command.Run);
+        menu.push_back(std::move(item));
+    }
 
     if (AtPointer)
         PopupMenu(*this, std::move(menu));

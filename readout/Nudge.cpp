@@ -26,14 +26,23 @@ void Form1::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
     if (KeyCode == vbKeyEscape) {
         if (Picking != 0)
             CancelPick();
+        else if (About.Visible != False)
+            Label2_Click(2); // as its okay face
         return;
     }
     if (About.Visible != False)
         return;
+    const bool keyPick = Picking != 0 && PickButton == 0;
+    if (keyPick && (KeyCode == vbKeyReturn || KeyCode == vbKeySpace)) {
+        Picture2_MouseUp(0, Shift, 0, 0); // takes the colour, as a release does
+        return;
+    }
     if (KeyCode == vbKeyApps || (KeyCode == vbKeyF10 && (Shift & vbShiftMask) != 0)) {
         ShowMenu(false);
         return;
     }
+    if (Picking == 0 && MenuKey(KeyCode, Shift))
+        return;
     int dx = 0, dy = 0;
     switch (KeyCode) {
     case vbKeyLeft:
@@ -52,6 +61,11 @@ void Form1::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
         return;
     }
     const int pixels = (Shift & vbShiftMask) != 0 ? 10 : 1;
+    if (keyPick) {
+        CursorPt = Nudged(CursorPt, dx, dy, pixels);
+        PickHere();
+        return;
+    }
     if (Picking != 0) {
         POINT pointer;
         GetCursorPos(&pointer);

@@ -35,9 +35,24 @@ void Form1::Picture2_MouseDown(std::int16_t Button, std::int16_t, float, float)
 
 void Form1::Picture2_MouseMove(std::int16_t, std::int16_t, float, float)
 {
-    if (Picking != True)
-        return;
+    if (Picking != True || PickButton == 0)
+        return; // a pick from the keys follows the keys, not the pointer
     GetCursorPos(&CursorPt);
+    PickHere();
+}
+
+void Form1::Picture2_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
+{
+    if ((KeyCode == vbKeyReturn || KeyCode == vbKeySpace) && Picking == 0 && About.Visible == False) {
+        Picture2_MouseDown(0, Shift, 0, 0); // a pick held by no button
+        PickHere();
+        return;
+    }
+    Form_KeyDown(KeyCode, Shift);
+}
+
+void Form1::PickHere()
+{
     PickMoved = true;
     Recalled = 0; // the screen speaks again
     if (Sample())

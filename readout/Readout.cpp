@@ -30,7 +30,8 @@ constexpr const char* UnreadCode = "#------";
 } // namespace
 
 // Every tick and every move of a pick comes through here: the texts are written into one buffer, and a
-// field is told only when its text changed (the properties compare).
+// field is told only when its text changed (the properties compare). The swatch that picks says the
+// colour to a screen reader, which hears of it once for each change.
 void Form1::DoVal()
 {
     // Not digits: a number here would be a colour that was never read. All bits set is what a failed
@@ -44,6 +45,7 @@ void Form1::DoVal()
             tB.Text = std::string(UnreadComponent);
         }
         ClipText.clear();
+        Picture2.AccessibleDescription = std::string("not read");
         if (Picking == 0)
             ShowFigures();
         return;
@@ -54,6 +56,7 @@ void Form1::DoVal()
         Hex2(Hex2(Hex2(code + 1, c.red), c.green), c.blue);
         tR.Text = std::string(code, sizeof code);
         ClipText.assign(code, sizeof code);
+        Picture2.AccessibleDescription = ClipText;
     } else {
         // Three Longs of up to 11 characters each, each followed by a space or the end.
         constexpr int Long = 11;
@@ -67,6 +70,7 @@ void Form1::DoVal()
         tG.Text = std::string(red + 1, green);
         tB.Text = std::string(green + 1, blue);
         ClipText.assign(text, blue);
+        Picture2.AccessibleDescription = "red " + tR.Text.Get() + ", green " + tG.Text.Get() + ", blue " + tB.Text.Get();
     }
     if (Picking == 0) // during a pick no tooltip shows, and a move must stay cheap
         ShowFigures();

@@ -41,6 +41,7 @@ enum Change : unsigned {
     ChangeVisible = 1u << 5,
     ChangeSurface = 1u << 6, // a picture box's drawing
     ChangeTimer = 1u << 7,
+    ChangeAccessible = 1u << 8, // what assistive technology reads, and the Tab order
 };
 
 class Control;
@@ -112,12 +113,21 @@ using MouseHandler = std::function<void(std::int16_t Button, std::int16_t Shift,
 
 // Keys by the platform's virtual-key codes; the Shift argument of mouse and key events in bits.
 enum KeyCodeConstants : std::int16_t {
+    vbKeyReturn = 13,
     vbKeyEscape = 27,
+    vbKeySpace = 32,
     vbKeyLeft = 37,
     vbKeyUp = 38,
     vbKeyRight = 39,
     vbKeyDown = 40,
+    vbKeyC = 67,
+    vbKeyM = 77,
+    vbKeyQ = 81,
+    vbKeyZ = 90,
     vbKeyApps = 93, // the menu key
+    vbKeyAdd = 107, // + on the main keys too
+    vbKeySubtract = 109, // - on the main keys too
+    vbKeyF1 = 112,
     vbKeyF10 = 121,
 };
 enum MouseButtonConstants : std::int16_t { vbLeftButton = 1, vbRightButton = 2, vbMiddleButton = 4 };
@@ -146,12 +156,19 @@ public:
     Property<std::string> ToolTipText{this, ChangeToolTip};
     Property<int> MousePointer{this, ChangePointer, vbDefault};
     Property<PictureRef> MouseIcon{this, ChangePointer};
+    // What a screen reader says the control is (its tooltip when empty) and what it reads as its
+    // current value or state.
+    Property<std::string> AccessibleName{this, ChangeAccessible};
+    Property<std::string> AccessibleDescription{this, ChangeAccessible};
+    // The controls Tab visits, lowest first; -1: Tab passes it by.
+    Property<int> TabIndex{this, ChangeAccessible, -1};
 
     std::function<void()> Click;
     MouseHandler MouseDown;
     MouseHandler MouseMove;
     MouseHandler MouseUp;
-    // The window's own: a key pressed while it has the keyboard and no text field holds the caret.
+    // The window's: a key pressed while it has the keyboard and no text field holds the caret, nor a
+    // control with a KeyDown of its own the focus. A control's: a key pressed while it has the focus.
     KeyHandler KeyDown;
 
     void Notify(unsigned what) override;

@@ -230,6 +230,22 @@ void KeyDown(Form& form, std::int16_t keyCode, std::int16_t shift)
         Dispatch([&] { target->KeyDown(keyCode, shift); });
 }
 
+void KeyDown(Form& form, Control& focused, std::int16_t keyCode, std::int16_t shift)
+{
+    if (form.Visible == False)
+        return;
+    if (keyboardTaken || &focused == &form) {
+        KeyDown(form, keyCode, shift);
+    } else if (focused.KeyDown) {
+        Dispatch([&] { focused.KeyDown(keyCode, shift); });
+    } else if (focused.Click && (keyCode == vbKeySpace || keyCode == vbKeyReturn) &&
+               (shift & (vbCtrlMask | vbAltMask)) == 0) {
+        Dispatch(focused.Click);
+    } else if (form.KeyDown) {
+        Dispatch([&] { form.KeyDown(keyCode, shift); });
+    }
+}
+
 bool KeyboardTaken() { return keyboardTaken; }
 Control* Caret() { return caret; }
 

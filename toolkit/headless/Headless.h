@@ -71,6 +71,10 @@ void Click(Form& form, Control& control);
 // press on a field gives it the caret, a press on a picture box takes it away), else to the window,
 // and to the window whatever holds the caret while the window has taken the keyboard.
 void KeyDown(Form& form, std::int16_t keyCode, std::int16_t shift = 0);
+// A key pressed while a control has the focus (Tab took it there): its own KeyDown hears it, else
+// Space and Enter press it as a button, else it goes on to the window; a taken keyboard is the
+// window's whatever has the focus.
+void KeyDown(Form& form, Control& focused, std::int16_t keyCode, std::int16_t shift = 0);
 bool KeyboardTaken();
 Control* Caret();
 // One timer event, if the timer is running.

@@ -5,6 +5,7 @@
 #include "toolkit/core/Decoration.h"
 #include "toolkit/core/TimerPeer.h"
 #include "toolkit/qt/AboveFullScreen.h"
+#include "toolkit/qt/Accessible.h"
 #include "toolkit/qt/HeldPaint.h"
 #include "toolkit/qt/Picture.h"
 #include "toolkit/qt/Resources.h"
@@ -116,6 +117,7 @@ void FormWidget::paintEvent(QPaintEvent*)
     for (Control* c : form_.Controls())
         if (c->Visible != False)
             PaintDecoration(*c, decorations);
+    PaintChildFocusMark(p, *this);
 }
 
 void FormWidget::Scaled(QPointF, QPointF global, float& x, float& y) const
@@ -152,6 +154,8 @@ bool FormWidget::nativeEvent(const QByteArray& eventType, void* message, qintptr
     return PointerWidget::nativeEvent(eventType, message, result);
 }
 
+bool FormWidget::focusNextPrevChild(bool next) { return FocusNext(form_, next); }
+
 bool FormWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
@@ -159,7 +163,11 @@ bool FormWidget::event(QEvent* event)
     return PointerWidget::event(event);
 }
 
-FormPeer::FormPeer(Form& form) : WidgetPeer(form, new FormWidget(form)), form_(form) { FormPeers()[&form] = this; }
+FormPeer::FormPeer(Form& form) : WidgetPeer(form, new FormWidget(form)), form_(form)
+{
+    InstallAccessibility();
+    FormPeers()[&form] = this;
+}
 
 FormPeer::~FormPeer()
 {
@@ -205,6 +213,7 @@ void FormPeer::Changed(Control&, unsigned what)
             widget_->show();
             widget_->raise();
             widget_->activateWindow();
+            KeepFocusReachable(form_);
             KeepAboveFullScreen(*widget_);
         } else if (form_.Visible == False && widget_->isVisible()) {
             widget_->hide();
@@ -244,8 +253,11 @@ void FinishEvent()
     for (auto& [form, peer] : FormPeers()) {
         peer->ApplyGeometry(false);
         HeldPaint::Paint(*peer->Widget());
+        if (!HeldMoves::Held()) // no focus moves in the middle of a gesture
+            KeepFocusReachable(*form);
     }
     HeldPaint::Flush();
+    SendAccessibleChanges();
 }
 
 void FormPeer::RaiseTopMost(bool show)

@@ -22,6 +22,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override; // Keyboard.cpp
     bool event(QEvent* event) override;
+    // Tab and Shift+Tab visit the controls the form orders, those the user can reach.
+    bool focusNextPrevChild(bool next) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     // From the pointer's screen position and where the window is meant to be, so a drag does not
     // jitter while the server has yet to move the window.

@@ -1,5 +1,6 @@
 // Keys for the window: the arrows by their virtual-key codes, and the keyboard taken for a gesture.
 #include "toolkit/core/Backend.h"
+#include "toolkit/qt/Accessible.h"
 #include "toolkit/qt/Form.h"
 
 #include <QApplication>
@@ -8,10 +9,24 @@
 
 namespace toolkit::qt {
 
-namespace {
 std::int16_t KeyCode(int key)
 {
+    // Letters keep their codes: Qt's are the platform's.
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return static_cast<std::int16_t>(key);
     switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return vbKeyReturn;
+    case Qt::Key_Space:
+        return vbKeySpace;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: // + without Shift
+        return vbKeyAdd;
+    case Qt::Key_Minus:
+        return vbKeySubtract;
+    case Qt::Key_F1:
+        return vbKeyF1;
     case Qt::Key_Escape:
         return vbKeyEscape;
     case Qt::Key_Left:
@@ -30,10 +45,10 @@ std::int16_t KeyCode(int key)
         return 0;
     }
 }
-} // namespace
 
 void FormWidget::keyPressEvent(QKeyEvent* event)
 {
+    KeysInUse(true);
     const std::int16_t code = KeyCode(event->key());
     // A key a value field passed on (Up and Down mean nothing to one line) is still the field's, as
     // it would be on Windows; a taken keyboard is the window's whatever holds the caret.

@@ -1,5 +1,6 @@
 #include "toolkit/qt/Picture.h"
 
+#include "toolkit/qt/Accessible.h"
 #include "toolkit/qt/Resources.h"
 
 #include <QPainter>
@@ -96,7 +97,7 @@ void PictureWidget::paintEvent(QPaintEvent*)
 
 std::optional<QRgb> PictureWidget::Solid() const
 {
-    if (box_.Picture.Get() || box_.HasDrawing())
+    if (box_.Picture.Get() || box_.HasDrawing() || FocusMarkShown(*this))
         return std::nullopt;
     return ColourOf(box_.BackColor).rgb();
 }
@@ -110,8 +111,8 @@ void PictureWidget::CatchUp()
 const QImage* PictureWidget::Whole()
 {
     CatchUp();
-    // The drawing covers the box and no picture lies under it (the zoom view).
-    if (box_.Picture.Get() || frame_.isNull() || frame_.size() != size())
+    // The drawing covers the box and no picture lies under it (the zoom view), nor a focus mark over it.
+    if (box_.Picture.Get() || frame_.isNull() || frame_.size() != size() || FocusMarkShown(*this))
         return nullptr;
     return &frame_;
 }
@@ -124,6 +125,8 @@ void PictureWidget::Paint(QPainter& p)
         p.drawPixmap(0, 0, ScaledPixmapFor(picture));
     if (!frame_.isNull())
         p.drawImage(0, 0, frame_);
+    PaintOwnFocusMark(p, *this);
+    PaintChildFocusMark(p, *this); // the About panel's faces
 }
 
 } // namespace toolkit::qt

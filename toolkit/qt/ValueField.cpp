@@ -131,12 +131,13 @@ private:
 // place across the field is FieldTextLeft's.
 constexpr int VerticalMargin = 1;
 
-class FieldWidget final : public QWidget, public SelfPainting {
+class FieldWidget final : public QWidget, public SelfPainting, public ControlWidget {
 public:
     FieldWidget(TextBox& box, QWidget* parent) : QWidget(parent), box_(box)
     {
         setAttribute(Qt::WA_OpaquePaintEvent); // it fills its rectangle
     }
+    Control& Represented() const override { return box_; }
     // Makes the line edit when the user first presses in the field; that press and the rest of its
     // gesture, which Qt keeps sending here, go on to it.
     std::function<QWidget*()> WantsEdit;
@@ -195,6 +196,13 @@ public:
         };
     }
 
+    void Changed(Control& control, unsigned what) override
+    {
+        WidgetPeer::Changed(control, what);
+        if (edit_ && (what & ChangeAccessible))
+            edit_->setAccessibleName(Latin1(box_.AccessibleName));
+    }
+
 protected:
     void Look(unsigned what) override
     {
@@ -227,6 +235,7 @@ private:
         edit_->setContentsMargins(0, 0, 0, 0);
         edit_->setFocusPolicy(Qt::ClickFocus); // no caret blinking in a field the user has not chosen
         edit_->unsetCursor();                  // the field's pointer, not the line edit's own
+        edit_->setAccessibleName(Latin1(box_.AccessibleName));
         StyleEdit();
         edit_->setText(Latin1(box_.Text));
         QObject::connect(edit_, &QLineEdit::textEdited,

@@ -1,5 +1,6 @@
 #include "toolkit/qt/Widget.h"
 
+#include "toolkit/qt/Accessible.h"
 #include "toolkit/qt/HeldMoves.h"
 #include "toolkit/qt/HeldPaint.h"
 #include "toolkit/qt/Resources.h"
@@ -66,6 +67,17 @@ void WidgetPeer::Changed(Control& c, unsigned what)
         widget_->setToolTip(Latin1(c.ToolTipText));
     if (what & ChangePointer)
         widget_->setCursor(CursorFor(c));
+    if ((what & ChangeAccessible) && !widget_->isWindow()) {
+        // A Tab stop takes the focus from the keyboard; a picture box from a press as well, so the keys
+        // go to the window rather than a value field.
+        if (c.TabIndex >= 0)
+            widget_->setFocusPolicy(c.kind == Kind::PictureBox ? Qt::StrongFocus : Qt::TabFocus);
+        else if (c.kind != Kind::PictureBox)
+            widget_->setFocusPolicy(Qt::NoFocus);
+    }
+    // A tooltip names a control that has no name of its own, a caption a label.
+    NoteAccessibleChange(widget_, what & (ChangeAccessible | ChangeToolTip | (c.kind == Kind::Label ? ChangeText : 0u)),
+                         what & ChangeAccessible);
     if (what & (ChangeLook | ChangeText | ChangeSurface)) {
         Look(what);
         if (!HeldPaint::Take(*widget_))
@@ -100,8 +112,42 @@ void PointerWidget::Send(const MouseHandler& slot, QPointF local, QPointF global
     });
 }
 
+void PointerWidget::focusInEvent(QFocusEvent* event)
+{
+    UpdateFocusMark(*this);
+    QWidget::focusInEvent(event);
+}
+
+void PointerWidget::focusOutEvent(QFocusEvent* event)
+{
+    UpdateFocusMark(*this);
+    QWidget::focusOutEvent(event);
+}
+
+void PointerWidget::keyPressEvent(QKeyEvent* event)
+{
+    KeysInUse(true);
+    const std::int16_t code = KeyCode(event->key());
+    const std::int16_t shift = ShiftCode(event->modifiers());
+    if (!isWindow() && code != 0) {
+        if (control_.KeyDown) {
+            event->accept();
+            Dispatch([&] { control_.KeyDown(code, shift); });
+            return;
+        }
+        if (control_.Click && (code == vbKeySpace || code == vbKeyReturn) && !event->isAutoRepeat() &&
+            (shift & (vbCtrlMask | vbAltMask)) == 0) {
+            event->accept();
+            Dispatch(control_.Click);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event); // on to the window
+}
+
 void PointerWidget::mousePressEvent(QMouseEvent* event)
 {
+    KeysInUse(false);
     HeldMoves::Press();
     if (event->button() == Qt::LeftButton) {
         leftHeld_ = true;

@@ -15,6 +15,18 @@ namespace toolkit::qt {
 
 // The Shift argument of pointer and key events, from Qt's modifiers.
 std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers);
+// A key by the platform's virtual-key code; 0 for a key the program names none of.
+std::int16_t KeyCode(int qtKey);
+
+// A widget that stands for one of the program's controls: assistive technology asks it what the
+// control is, and the Tab order and the focus mark follow the control.
+class ControlWidget {
+public:
+    virtual Control& Represented() const = 0;
+
+protected:
+    ~ControlWidget() = default;
+};
 
 // Shared by every widget peer: geometry, visibility, tooltip and pointer.
 class WidgetPeer : public Peer {
@@ -32,12 +44,18 @@ protected:
 
 // Mouse handling that every pointer-taking control shares: capture from press to release, and a
 // click when the primary button comes up over the control.
-class PointerWidget : public QWidget {
+class PointerWidget : public QWidget, public ControlWidget {
 public:
     PointerWidget(Control& control, QWidget* parent);
     ~PointerWidget() override;
+    Control& Represented() const override { return control_; }
 
 protected:
+    // Space and Enter press a focused control, as they press a button.
+    void keyPressEvent(QKeyEvent* event) override;
+    // The focus mark lies round the control, painted by what holds it.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

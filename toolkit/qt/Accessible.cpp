@@ -1,0 +1,393 @@
+#include "toolkit/qt/Accessible.h"
+
+#include "toolkit/core/Backend.h"
+#include "toolkit/qt/Resources.h"
+#include "toolkit/qt/Widget.h"
+
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace toolkit::qt {
+
+namespace {
+
+QWidget* WidgetOf(const Control& c)
+{
+    auto* peer = dynamic_cast<WidgetPeer*>(c.GetPeer());
+    return peer ? peer->Widget() : nullptr;
+}
+
+QRect InWindow(const QWidget& w) { return QRect(w.mapTo(w.window(), QPoint(0, 0)), w.size()); }
+
+bool MostlyWithin(const QRect& inner, const QRect& outer)
+{
+    const QRect common = inner.intersected(outer);
+    return 2LL * common.width() * common.height() >= 1LL * inner.width() * inner.height();
+}
+
+bool Holds(const Control& outer, const Control& inner)
+{
+    for (const Control* c = inner.Container; c; c = c->Container)
+        if (c == &outer)
+            return true;
+    return false;
+}
+
+// A press works what a click works; a control that takes keys instead (the preview swatch) hears
+// Enter, as from the keyboard.
+bool Pressable(const Control& c) { return c.Click || (c.KeyDown && c.kind != Kind::Form); }
+
+void Press(Control& c)
+{
+    if (c.Click)
+        Dispatch(c.Click);
+    else if (c.KeyDown)
+        Dispatch([&c] { c.KeyDown(vbKeyReturn, 0); });
+}
+
+QAccessible::Role RoleOf(const Control& c)
+{
+    if (c.kind == Kind::Form)
+        return QAccessible::Window;
+    if (c.kind == Kind::TextBox)
+        return QAccessible::EditableText;
+    if (Pressable(c) || c.MouseDown)
+        return QAccessible::Button;
+    if (c.kind == Kind::PictureBox)
+        return QAccessible::Dialog; // a panel over the window (the About panel)
+    return QAccessible::Graphic;
+}
+
+std::string NameOf(const Control& c)
+{
+    if (!c.AccessibleName.Get().empty())
+        return c.AccessibleName;
+    if (!c.ToolTipText.Get().empty())
+        return c.ToolTipText;
+    if (c.kind == Kind::Label)
+        return static_cast<const Label&>(c).Caption;
+    if (c.kind == Kind::Form)
+        return static_cast<const Form&>(c).Caption;
+    return {};
+}
+
+class ControlAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    ControlAccessible(QWidget* widget, Control& control)
+        : QAccessibleWidget(widget, RoleOf(control)), control_(control)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return Latin1(NameOf(control_));
+        case QAccessible::Description:
+            return Latin1(control_.AccessibleDescription);
+        case QAccessible::Value:
+            return control_.kind == Kind::TextBox ? Text() : QString();
+        case QAccessible::Accelerator:
+            return Pressable(control_) && control_.TabIndex >= 0 ? QStringLiteral("Space") : QString();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!Reachable(control_)) {
+            s.invisible = true;
+            s.offscreen = true;
+            s.focusable = false;
+        } else {
+            s.focusable = control_.TabIndex >= 0;
+        }
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface && control_.kind == Kind::TextBox)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (Pressable(control_) && Reachable(control_) && !names.contains(pressAction()))
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (!Pressable(control_) || !Reachable(control_))
+            return;
+        // As an event of its own, after the reader's call has its answer: a press may end the program.
+        Control* c = &control_;
+        QTimer::singleShot(0, widget(), [c] { Press(*c); });
+    }
+
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        if (action == pressAction() && Pressable(control_) && control_.TabIndex >= 0)
+            return {QStringLiteral("Space"), QStringLiteral("Return")};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+    // The field's text, read only: typing goes to the line edit a press makes.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString whole = Text();
+        startOffset = std::clamp(startOffset, 0, static_cast<int>(whole.size()));
+        endOffset = endOffset < 0 ? static_cast<int>(whole.size()) : std::clamp(endOffset, startOffset, static_cast<int>(whole.size()));
+        return whole.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Text().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    QString Text() const { return Latin1(static_cast<const TextBox&>(control_).Text); }
+    Control& control_;
+};
+
+QAccessibleInterface* Factory(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (auto* side = dynamic_cast<ControlWidget*>(widget))
+        return new ControlAccessible(widget, side->Represented());
+    return nullptr;
+}
+
+bool keysInUse = false;
+
+struct PendingChange {
+    QPointer<QWidget> widget;
+    bool name = false, description = false;
+};
+std::vector<PendingChange>& Pending()
+{
+    static std::vector<PendingChange> pending;
+    return pending;
+}
+
+// The controls Tab visits now, in order.
+std::vector<Control*> Stops(Form& form)
+{
+    std::vector<Control*> stops;
+    for (Control* c : form.Controls())
+        if (c->TabIndex >= 0 && Reachable(*c))
+            stops.push_back(c);
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Control* a, const Control* b) { return a->TabIndex < b->TabIndex; });
+    return stops;
+}
+} // namespace
+
+void InstallAccessibility()
+{
+    static bool installed = false;
+    if (!std::exchange(installed, true))
+        QAccessible::installFactory(Factory);
+}
+
+Control* ControlOf(const QWidget* widget)
+{
+    auto* side = dynamic_cast<const ControlWidget*>(widget);
+    return side ? &side->Represented() : nullptr;
+}
+
+bool Reachable(const Control& c)
+{
+    const QWidget* w = WidgetOf(c);
+    if (!w || !w->isVisible() || !w->isEnabled() || w->size().isEmpty())
+        return false;
+    const QRect rect = InWindow(*w);
+    if (!MostlyWithin(rect, w->window()->rect()))
+        return false; // clipped off: the zoom area in the compact layout
+    Control* formControl = ControlOf(w->window());
+    if (!formControl || formControl->kind != Kind::Form)
+        return true;
+    const auto& controls = static_cast<Form*>(formControl)->Controls();
+    auto self = std::find(controls.begin(), controls.end(), &c);
+    if (self == controls.end())
+        return true;
+    // Only what paints all of itself hides what lies under it; hotspots are see-through.
+    for (auto above = self + 1; above != controls.end(); ++above) {
+        const Control& d = **above;
+        if ((d.kind != Kind::PictureBox && d.kind != Kind::TextBox) || Holds(d, c))
+            continue;
+        const QWidget* dw = WidgetOf(d);
+        if (dw && dw->isVisible() && MostlyWithin(rect, InWindow(*dw)))
+            return false;
+    }
+    return true;
+}
+
+bool FocusNext(Form& form, bool next)
+{
+    const std::vector<Control*> stops = Stops(form);
+    if (stops.empty())
+        return false;
+    Control* current = ControlOf(QApplication::focusWidget());
+    auto at = std::find(stops.begin(), stops.end(), current);
+    Control* to;
+    if (at == stops.end())
+        to = next ? stops.front() : stops.back();
+    else if (next)
+        to = at + 1 == stops.end() ? stops.front() : *(at + 1);
+    else
+        to = at == stops.begin() ? stops.back() : *(at - 1);
+    WidgetOf(*to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void KeepFocusReachable(Form& form)
+{
+    QWidget* window = WidgetOf(form);
+    if (!window || !window->isVisible())
+        return;
+    QWidget* focus = window->focusWidget();
+    if (focus && !ControlOf(focus))
+        return; // a value field's line edit keeps the caret the user gave it
+    Control* current = ControlOf(focus);
+    if (current && current->TabIndex >= 0 && Reachable(*current))
+        return;
+    const std::vector<Control*> stops = Stops(form);
+    if (!stops.empty())
+        WidgetOf(*stops.front())->setFocus(Qt::OtherFocusReason);
+}
+
+void KeysInUse(bool inUse)
+{
+    if (std::exchange(keysInUse, inUse) != inUse)
+        if (QWidget* focus = QApplication::focusWidget())
+            UpdateFocusMark(*focus);
+}
+
+bool FocusMarkShown(const QWidget& widget) { return keysInUse && widget.hasFocus() && ControlOf(&widget); }
+
+namespace {
+bool MarkedOnOwnEdge(const QWidget& widget)
+{
+    const Control* c = ControlOf(&widget);
+    return c && c->kind == Kind::PictureBox;
+}
+
+QRect MarkRect(const QWidget& widget)
+{
+    const int k = std::max(1, WindowScale());
+    return widget.geometry().adjusted(-2 * k, -2 * k, 2 * k, 2 * k);
+}
+
+void PaintRing(QPainter& p, const QRect& r)
+{
+    const int k = std::max(1, WindowScale());
+    const int x0 = r.left(), y0 = r.top(), w = r.width(), h = r.height();
+    if (w < 2 * k || h < 2 * k)
+        return;
+    // Dashes two pixels long (at the window's scale), alternating, along each edge.
+    const int dash = 2 * k;
+    auto edge = [&](int x, int y, int length, bool across) {
+        for (int i = 0, n = 0; i < length; i += dash, ++n) {
+            const int run = std::min(dash, length - i);
+            const QColor colour = n % 2 ? Qt::white : Qt::black;
+            if (across)
+                p.fillRect(x + i, y, run, k, colour);
+            else
+                p.fillRect(x, y + i, k, run, colour);
+        }
+    };
+    edge(x0, y0, w, true);
+    edge(x0, y0 + h - k, w, true);
+    edge(x0, y0, h, false);
+    edge(x0 + w - k, y0, h, false);
+}
+} // namespace
+
+void UpdateFocusMark(QWidget& widget)
+{
+    if (MarkedOnOwnEdge(widget))
+        widget.update();
+    else if (QWidget* holder = widget.parentWidget(); holder && ControlOf(&widget))
+        holder->update(MarkRect(widget));
+}
+
+void PaintOwnFocusMark(QPainter& p, const QWidget& widget)
+{
+    if (MarkedOnOwnEdge(widget) && FocusMarkShown(widget))
+        PaintRing(p, widget.rect());
+}
+
+void PaintChildFocusMark(QPainter& p, const QWidget& holder)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->parentWidget() == &holder && !MarkedOnOwnEdge(*focus) && FocusMarkShown(*focus))
+        PaintRing(p, MarkRect(*focus).intersected(holder.rect()));
+}
+
+void NoteAccessibleChange(QWidget* widget, bool name, bool description)
+{
+    if (!widget || (!name && !description))
+        return;
+    auto& pending = Pending();
+    auto it = std::find_if(pending.begin(), pending.end(), [&](const PendingChange& p) { return p.widget == widget; });
+    if (it == pending.end())
+        it = pending.insert(pending.end(), PendingChange{widget});
+    it->name |= name;
+    it->description |= description;
+}
+
+void SendAccessibleChanges()
+{
+    auto& pending = Pending();
+    if (pending.empty())
+        return;
+    const std::vector<PendingChange> changes = std::exchange(pending, {});
+    if (!QAccessible::isActive())
+        return; // nobody listens: a pick's moves cost nothing here
+    for (const PendingChange& change : changes) {
+        if (!change.widget)
+            continue;
+        if (change.name) {
+            QAccessibleEvent event(change.widget, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (change.description) {
+            QAccessibleEvent event(change.widget, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+} // namespace toolkit::qt
