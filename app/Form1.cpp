@@ -119,6 +119,8 @@ Form1::Form1() : Form("Form1")
     // What a screen reader says of the controls the skin draws, and the order Tab visits them in: the
     // swatch that picks, the bottom row from the left, the zoom buttons, the zoom view; on the About
     // panel its faces from the left. The rest take their names from their tooltips.
+    // The swatch's tooltip grows with the colour's figures; its name stays, its description is the colour.
+    Picture2.AccessibleName = Picture2.ToolTipText.Get();
     tR.AccessibleName = "Red";
     tG.AccessibleName = "Green";
     tB.AccessibleName = "Blue";
