@@ -65,6 +65,8 @@ public:
     std::int16_t CopyFormat = 0;        // the form the copy glyph and the background click copy (CopyFormats)
     std::vector<COLORREF> RecentColors; // the colours kept lately, the newest first
     toolkit::Boolean Recalled = 0;      // the readout holds a recent colour until the next pick or nudge
+    std::int16_t SampleSize = 1;        // the side of the square a sample takes the mean of: 1, 3 or 5
+    int SampleTaken = 1;                // how many of its pixels the last sample could read
 
     // Lifecycle (app/).
     void Form_Load();
@@ -102,6 +104,9 @@ public:
     // What the current colour's contrast is taken against (the colour kept before it), if any.
     std::optional<COLORREF> ContrastColor() const;
     void ShowFigures(); // the current colour's name and contrast into the preview's tooltip
+    // The sample at CursorPt through ScreenDC: the pixel, or the mean of the square round it of the
+    // pixels that could be read (CLR_INVALID when the point itself cannot be).
+    COLORREF ReadSample();
 
     // Zoom view (zoom/). Blito is false when the square could not be read, the view left as it was;
     // Sample reads CursorPt into the view (when shown) and PixelColor, or sets Unread and keeps both.
@@ -135,6 +140,7 @@ private:
         bool read = false;
         COLORREF color = CLR_INVALID;
         std::optional<COLORREF> against;
+        int size = 1, taken = 1;
         bool operator==(const Figured&) const = default;
     } Figures;
     // What the window showed before the pick's press, for a pick that is cancelled.

@@ -184,6 +184,21 @@ void Form1::ShowMenu(bool AtPointer)
     }
     menu.push_back(std::move(format));
 
+    MenuItem sample;
+    sample.Caption = "&Sample";
+    for (const std::int16_t side : {1, 3, 5}) {
+        MenuItem choice;
+        choice.Caption = side == 1 ? "1 pixel" : std::to_string(side) + " \xD7 " + std::to_string(side);
+        choice.Checked = SampleSize == side ? True : False;
+        choice.Click = [this, side] {
+            SampleSize = side;
+            if (EverRead && Recalled == 0) // the point read again at once, as the refresh would
+                ZoomTime_Timer();
+        };
+        sample.Items.push_back(std::move(choice));
+    }
+    menu.push_back(std::move(sample));
+
     menu.push_back(MenuSeparator());
     for (Command& command : Commands(*this, ColorRead())) {
         MenuItem item;

@@ -160,6 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("copy format does not read back", CopyFormatToText(*format));
     }
 
+    if (const auto side = SampleSizeFromText(text); side && *side != 1 && *side != 3 && *side != 5)
+        Fail("sample size out of range", std::to_string(*side));
+
     const std::vector<std::uint32_t> recent = RecentFromText(text);
     if (recent != ExpectedRecent(text))
         Fail("recent colours read otherwise than their words", RecentToText(recent));

@@ -196,6 +196,21 @@ Oklab FromOklch(const Oklch& lch)
     return {lch.L, lch.C * std::cos(h), lch.C * std::sin(h)};
 }
 
+COLORREF MeanColor(const COLORREF* colours, int count)
+{
+    if (count <= 0)
+        return 0;
+    long r = 0, g = 0, b = 0;
+    for (int i = 0; i < count; ++i) {
+        r += Red(colours[i]);
+        g += Green(colours[i]);
+        b += Blue(colours[i]);
+    }
+    // In integers: a half is exactly a half.
+    const auto mean = [count](long sum) { return static_cast<int>((2 * sum + count) / (2L * count)); };
+    return RGB(mean(r), mean(g), mean(b));
+}
+
 std::string CssRgb(COLORREF c)
 {
     return "rgb(" + std::to_string(Red(c)) + " " + std::to_string(Green(c)) + " " + std::to_string(Blue(c)) + ")";

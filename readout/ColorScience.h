@@ -21,6 +21,9 @@ COLORREF FromOklab(const Oklab& lab);
 Oklch ToOklch(const Oklab& lab);
 Oklab FromOklch(const Oklch& lch);
 
+// The mean of colours, each channel's sum divided by their count, halves up; black for none.
+COLORREF MeanColor(const COLORREF* colours, int count);
+
 // The colour in CSS's own syntax: rgb(64 128 255), hsl(220 100% 62.5%), oklab(...), oklch(...).
 // Each figure has the fewest decimals with which the text converts back to the same 8-bit colour, with
 // room to spare, so a browser that rounds its own way still gets this colour.

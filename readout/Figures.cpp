@@ -13,7 +13,8 @@ constexpr const char* PreviewTip = "Click and Hold Me to find a Color";
 void Form1::ShowFigures()
 {
     const std::optional<COLORREF> other = ContrastColor();
-    const Figured now{ColorRead() && EverRead, PixelColor & 0xFFFFFF, other}; // the start's black is no pick
+    // The start's black is no pick.
+    const Figured now{ColorRead() && EverRead, PixelColor & 0xFFFFFF, other, SampleSize, SampleTaken};
     if (now == Figures)
         return;
     Figures = now;
@@ -25,6 +26,41 @@ void Form1::ShowFigures()
             tip += "\nWith " + ColorText(*other, cfHex) + ": " + RatioText(ratio) + " " + LevelsText(ratio) +
                    ", APCA " + ApcaText(ApcaContrast(now.color, *other));
         }
+        if (now.size > 1) {
+            const std::string side = std::to_string(now.size), all = std::to_string(now.size * now.size);
+            tip += now.taken == now.size * now.size
+                       ? "\nThe mean of " + side + " \xD7 " + side + " pixels"
+                       : "\nThe mean of the " + std::to_string(now.taken) + " of " + all +
+                             " pixels that could be read: the rest lie where no monitor shows";
+        }
     }
     Picture2.ToolTipText = tip;
+}
+
+COLORREF Form1::ReadSample()
+{
+    const COLORREF centre = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
+    SampleTaken = 1;
+    if (SampleSize <= 1 || centre == CLR_INVALID)
+        return centre;
+    // Only pixels some monitor shows are asked for: a pixel beside the screen is no read that failed,
+    // and no colour either. A mean holds only what was read.
+    COLORREF read[25];
+    int count = 0;
+    const int reach = SampleSize / 2;
+    const float tpp = TwipsPerPixel;
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const int x = CursorPt.x + dx, y = CursorPt.y + dy;
+            if (dx == 0 && dy == 0) {
+                read[count++] = centre;
+                continue;
+            }
+            if (!OnSomeScreen(x * tpp, y * tpp, tpp, tpp))
+                continue;
+            if (const COLORREF pixel = GetPixel(ScreenDC, x, y); pixel != CLR_INVALID)
+                read[count++] = pixel;
+        }
+    SampleTaken = count;
+    return MeanColor(read, count);
 }

@@ -210,6 +210,14 @@ std::optional<std::int16_t> CopyFormatFromText(std::string_view text)
     return std::nullopt;
 }
 
+std::optional<std::int16_t> SampleSizeFromText(std::string_view text)
+{
+    const std::string_view word = TrimBlanks(text);
+    if (word == "1" || word == "3" || word == "5")
+        return static_cast<std::int16_t>(word[0] - '0');
+    return std::nullopt;
+}
+
 std::string RecentToText(const std::vector<std::uint32_t>& colours)
 {
     std::string text;

@@ -40,3 +40,7 @@ std::vector<std::uint32_t> RecentFromText(std::string_view text);
 // A window edge: the leading number (0 when there is none). Nothing when the text is empty or the
 // number lies outside the 32-bit signed range.
 std::optional<double> PositionFromText(std::string_view text);
+
+// The side of the square a sample takes the mean of, as stored: "1", "3" or "5" with blanks around it.
+// Nothing for any other text.
+std::optional<std::int16_t> SampleSizeFromText(std::string_view text);

@@ -72,6 +72,7 @@ void Form1::LoadSettings()
         Zoom = TextToBoolean(Reg->ReadValue("Zoom")).value_or(DefaultZoom);
         CopyFormat = CopyFormatFromText(Reg->ReadValue("CopyFormat")).value_or(DefaultCopyFormat);
         RecentColors = RecentFromText(Reg->ReadValue("Recent"));
+        SampleSize = SampleSizeFromText(Reg->ReadValue("Sample")).value_or(1);
     }
     RecentSeen = RecentColors;
     RecentCleared = false;
@@ -119,5 +120,6 @@ void Form1::SaveSettings()
     RecentSeen = recent;
     RecentCleared = false;
     Reg->WriteValue("Recent", RecentToText(RecentColors));
+    Reg->WriteValue("Sample", std::to_string(SampleSize));
     Reg->CloseKey();
 }

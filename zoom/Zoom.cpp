@@ -16,6 +16,18 @@ bool Form1::Blito()
         return false;
     picEnlarge.Line(0, 0, static_cast<float>(w), static_cast<float>(h));
     picEnlarge.Line(static_cast<float>(w), 0, 0, static_cast<float>(h));
+    if (SampleSize > 1) { // the square the sample takes the mean of, outlined
+        const int reach = SampleSize / 2;
+        // From the square's first view pixel to its last, on each side.
+        const float x0 = static_cast<float>((ZFact - reach) * w / side);
+        const float x1 = static_cast<float>((ZFact + reach + 1) * w / side - 1);
+        const float y0 = static_cast<float>((ZFact - reach) * h / side);
+        const float y1 = static_cast<float>((ZFact + reach + 1) * h / side - 1);
+        picEnlarge.Line(x0, y0, x1, y0);
+        picEnlarge.Line(x1, y0, x1, y1);
+        picEnlarge.Line(x1, y1, x0, y1);
+        picEnlarge.Line(x0, y1, x0, y0);
+    }
     return true;
 }
 
@@ -26,7 +38,7 @@ bool Form1::Sample()
         Unread = true;
         return false;
     }
-    const COLORREF pixel = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
+    const COLORREF pixel = ReadSample();
     if (pixel == CLR_INVALID) {
         Unread = true;
         return false;

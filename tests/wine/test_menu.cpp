@@ -48,6 +48,13 @@ TEST_F(WineMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
     ExpectTheMenuOpensEveryWayAndCopiesAForm(app, [&](at::Pt p) { RightClick(app, p); });
 }
 
+TEST_F(WineMenu, TheSampleChoiceTakesTheMeanOfTheSquare)
+{
+    PaintStripesAtTheRefreshPoint();
+    WineProgram app(prefix);
+    ExpectTheSampleChoiceTakesTheMean(app, [&](at::Pt p) { RightClick(app, p); });
+}
+
 TEST_F(WineMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestart)
 {
     const Rgb red{200, 40, 40}, green{40, 200, 90};

@@ -54,4 +54,32 @@ void ExpectTheMenuOpensEveryWayAndCopiesAForm(const App& app, const std::functio
     EXPECT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the copy glyph's left click is its own";
 }
 
+// The screen round the refresh's point (300, 300) painted in stripes, red, blue, red: one pixel reads
+// blue; "Sample" > "3 x 3" takes the mean of the nine, and "5 x 5" of the black ring round them too.
+inline void PaintStripesAtTheRefreshPoint()
+{
+    PaintRoot(299, 299, 1, 3, {255, 0, 0});
+    PaintRoot(300, 299, 1, 3, {0, 0, 255});
+    PaintRoot(301, 299, 1, 3, {255, 0, 0});
+}
+template <class App>
+void ExpectTheSampleChoiceTakesTheMean(const App& app, const std::function<void(at::Pt)>& rightClick)
+{
+    ASSERT_EQ(CopyUntil(app, "0 0 255"), "0 0 255") << "one pixel, the middle";
+    const auto choose = [&](const char* keys) {
+        rightClick(at::Background);
+        ASSERT_TRUE(MenusShown(1));
+        MenuKey("s"); // "Sample", by its access key
+        ASSERT_TRUE(MenusShown(2));
+        MenuKey(keys);
+        ASSERT_TRUE(MenusShown(0));
+    };
+    choose("Down Return"); // 3 x 3: 6 of 9 red, 3 blue
+    EXPECT_EQ(CopyUntil(app, "170 0 85"), "170 0 85");
+    choose("Down Down Return"); // 5 x 5: 1530 / 25 and 765 / 25, halves up
+    EXPECT_EQ(CopyUntil(app, "61 0 31"), "61 0 31");
+    choose("Return"); // 1 pixel
+    EXPECT_EQ(CopyUntil(app, "0 0 255"), "0 0 255");
+}
+
 } // namespace xtest

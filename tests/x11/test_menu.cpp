@@ -50,6 +50,14 @@ TEST(RealMenu, ARightClickOrTheKeyboardOpensItAndCopyAsReachesAnotherProgram)
     ExpectTheMenuOpensEveryWayAndCopiesAForm(app, [&](at::Pt p) { app.ClickAt(p.x, p.y, 3); });
 }
 
+TEST(RealMenu, TheSampleChoiceTakesTheMeanOfTheSquare)
+{
+    FillRoot({0, 0, 0});
+    PaintStripesAtTheRefreshPoint();
+    Program app;
+    ExpectTheSampleChoiceTakesTheMean(app, [&](at::Pt p) { app.ClickAt(p.x, p.y, 3); });
+}
+
 TEST(RealMenu, TheRightButtonStillPicksWhenItMoves)
 {
     FillRoot({0, 0, 0});
