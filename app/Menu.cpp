@@ -22,6 +22,7 @@ std::vector<MenuItem> CopyItems(Form1& form, COLORREF colour, bool keep)
             MenuItem item;
             const std::string text = ColorText(colour, format);
             item.Caption = text + "\t" + FormatName(format);
+            item.AccessibleName = SpokenCaption(item.Caption, true);
             item.Click = [&form, text, colour, keep] { form.CopyColor(text, colour, keep); };
             sub.Items.push_back(std::move(item));
         }
@@ -35,6 +36,7 @@ MenuItem FigureItem(Form1& form, const std::string& caption, const std::string& 
 {
     MenuItem item;
     item.Caption = caption;
+    item.AccessibleName = SpokenCaption(caption, true);
     item.Swatch = swatch;
     item.Click = [&form, copied, swatch] { form.CopyColor(copied, swatch, false); };
     return item;
@@ -169,6 +171,7 @@ void Form1::ShowMenu(bool AtPointer)
         MenuItem item;
         const std::string example = !ColorRead() ? "" : f == cfReadout ? ClipText : ColorText(PixelColor, f);
         item.Caption = std::string(FormatName(f)) + "\t" + example;
+        item.AccessibleName = SpokenCaption(item.Caption, false);
         item.Checked = CopyFormat == f ? True : False;
         item.Click = [this, f] { CopyFormat = static_cast<std::int16_t>(f); };
         return item;

@@ -13,6 +13,9 @@ namespace toolkit {
 struct MenuItem {
     // "&" before a letter makes it the item's access key; a tab parts off text shown at the right.
     std::string Caption;
+    // What a screen reader says for the item when the caption's two sides do not read as one phrase
+    // (a colour's text and its form's name); empty: the caption before the tab, the rest its key.
+    std::string AccessibleName;
     Boolean Enabled = True;
     Boolean Checked = False;        // shown with a mark, as one choice of several
     std::optional<COLORREF> Swatch; // a small square of this colour beside the caption
@@ -30,5 +33,8 @@ void PopupMenu(Form& form, std::vector<MenuItem> items, float x, float y);
 
 // An item's caption as the user reads it: no access-key mark, nothing after a tab.
 std::string MenuText(const std::string& caption);
+// A caption's two sides as one phrase, the side that says what the item is first: "Hex, #2F6E8D" of
+// "#2F6E8D\tHex" (nameRight) or of "Hex\t#2F6E8D"; a side that is empty is left out.
+std::string SpokenCaption(const std::string& caption, bool nameRight);
 
 } // namespace toolkit

@@ -203,7 +203,52 @@ def test_glyphs(s):
         reader.close()
 
 
-TESTS = {"readout": test_readout, "glyphs": test_glyphs}
+def test_menu(s):
+    """The menu's items as a reader meets them, by the keys: each named as one phrase, what it is and
+    its value, never the caption and its column run together by the tab; and pressed by its action."""
+    S.show_named_picture(s)
+    s.start_program()
+    reader = Reader(s)
+    focused = []
+
+    def heard(e):
+        if e.detail1 == 1 and e.source is not None and e.source.getRoleName().endswith("menu item"):
+            focused.append(e.source)
+    reader.pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+    try:
+        pick(s, reader, 300, 200)
+        code = "#2CC844"
+
+        def reach(name, *keys_):
+            for key in keys_:
+                s.xdotool("key", key)
+            try:
+                return wait_for("the menu item %r" % name, lambda: focused and focused[-1].name == name and focused[-1],
+                                pump=reader.pump)
+            except Failure as f:
+                raise Failure("%s; the items read %s" % (f, [o.name for o in focused]))
+        s.xdotool("key", "Menu")
+        reach("Copy as", "Down", "Down")
+        reach("Hex", "Return")
+        item = reach("Hex, " + code, "Return")
+        names = [o.name for o in focused]
+        if not names[0].startswith("Name, ") or any("\t" in n for n in names):
+            raise Failure("the items read %s" % names)
+        item.queryAction().doAction(0)
+        wait_for("the item's copy on the clipboard", lambda: s.clipboard() == code)
+
+        s.xdotool("key", "Menu")
+        exit_item = reach("Exit Swatchly", "Up")
+        if exit_item.queryAction().getKeyBinding(0) != "Ctrl+Q":
+            raise Failure("the exit item's key reads %r" % exit_item.queryAction().getKeyBinding(0))
+        reach("About Swatchly...", "Up")
+        s.xdotool("key", "Escape")
+    finally:
+        reader.pyatspi.Registry.deregisterEventListener(heard, "object:state-changed:focused")
+        reader.close()
+
+
+TESTS = {"readout": test_readout, "glyphs": test_glyphs, "menu": test_menu}
 
 if __name__ == "__main__":
     # One test a process: the AT-SPI library keeps the first bus it met for as long as it lives.

@@ -35,4 +35,17 @@ std::string MenuText(const std::string& caption)
     return text;
 }
 
+std::string SpokenCaption(const std::string& caption, bool nameRight)
+{
+    const std::size_t tab = caption.find('\t');
+    if (tab == std::string::npos)
+        return MenuText(caption);
+    const std::string left = MenuText(caption), right = caption.substr(tab + 1);
+    const std::string& first = nameRight ? right : left;
+    const std::string& second = nameRight ? left : right;
+    if (first.empty() || second.empty())
+        return first + second;
+    return first + ", " + second;
+}
+
 } // namespace toolkit

@@ -5,7 +5,9 @@
 #include "toolkit/qt/Widget.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -179,8 +181,108 @@ private:
     Control& control_;
 };
 
+constexpr const char* SpokenProperty = "swatchlySpokenName";
+constexpr const char* KeyProperty = "swatchlySpokenKey";
+
+// An item of the window's menu: Qt's own but for its name.
+class MenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit MenuItemAccessible(QAction* action) : action_(action) {}
+
+    bool isValid() const override { return action_ && Owner(); }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override { return Owner() ? Owner()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Owner()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && action_->menu() ? QAccessible::queryAccessibleInterface(action_->menu()) : nullptr;
+    }
+    int childCount() const override { return action_->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && action_->menu() && child->object() == action_->menu() ? 0 : -1;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return action_->property(SpokenProperty).toString();
+        if (t == QAccessible::Accelerator)
+            return action_->property(KeyProperty).toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        QMenu* menu = Owner();
+        const QRect r = menu->actionGeometry(action_);
+        return QRect(menu->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override
+    {
+        return action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        QMenu* menu = Owner();
+        s.invisible = !menu->isVisible() || !action_->isVisible();
+        s.disabled = !action_->isEnabled();
+        s.focusable = !s.disabled;
+        s.focused = s.selected = menu->activeAction() == action_;
+        s.checkable = action_->isCheckable();
+        s.checked = action_->isChecked();
+        s.hasPopup = action_->menu() != nullptr;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        if (!action_->isEnabled() || action_->isSeparator())
+            return {};
+        return {action_->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (!action_->isEnabled())
+            return;
+        QMenu* menu = Owner();
+        if (name == showMenuAction() && action_->menu()) {
+            menu->setActiveAction(action_);
+        } else if (name == pressAction() && !action_->menu()) {
+            // As a click would: the whole menu closes, and the item runs.
+            for (QMenu* m = menu; m; m = qobject_cast<QMenu*>(m->parentWidget()))
+                m->close();
+            action_->trigger();
+        }
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        const QString key = action_->property(KeyProperty).toString();
+        return name == pressAction() && !key.isEmpty() ? QStringList{key} : QStringList{};
+    }
+
+private:
+    // The menu the item lies in (a submenu's own action lies in the menu above it).
+    QMenu* Owner() const
+    {
+        if (!action_)
+            return nullptr;
+        for (QObject* o : action_->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(o); menu && menu != action_->menu() && menu->actions().contains(action_))
+                return menu;
+        return nullptr;
+    }
+    QPointer<QAction> action_;
+};
+
 QAccessibleInterface* Factory(const QString&, QObject* object)
 {
+    if (auto* action = qobject_cast<QAction*>(object))
+        return action->property(SpokenProperty).isValid() ? new MenuItemAccessible(action) : nullptr;
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
@@ -354,6 +456,12 @@ void PaintChildFocusMark(QPainter& p, const QWidget& holder)
     const QWidget* focus = QApplication::focusWidget();
     if (focus && focus->parentWidget() == &holder && !MarkedOnOwnEdge(*focus) && FocusMarkShown(*focus))
         PaintRing(p, MarkRect(*focus).intersected(holder.rect()));
+}
+
+void SetSpokenName(QAction& action, const QString& name, const QString& key)
+{
+    action.setProperty(SpokenProperty, name);
+    action.setProperty(KeyProperty, key);
 }
 
 void NoteAccessibleChange(QWidget* widget, bool name, bool description)

@@ -5,7 +5,9 @@
 
 #include "toolkit/Controls.h"
 
+class QAction;
 class QPainter;
+class QString;
 class QWidget;
 
 namespace toolkit::qt {
@@ -38,6 +40,10 @@ void PaintOwnFocusMark(QPainter& painter, const QWidget& widget);
 void PaintChildFocusMark(QPainter& painter, const QWidget& holder);
 // Repaints where a control's focus mark lies.
 void UpdateFocusMark(QWidget& widget);
+
+// What a screen reader says for a menu item, instead of its text with the tab and the column run
+// together, and the key the column names when it names none (empty).
+void SetSpokenName(QAction& action, const QString& name, const QString& key);
 
 // A control's name or description changed: its event goes out once the event that changed it is
 // done, one for all its changes.

@@ -1,5 +1,6 @@
 // The popup menu: Qt's own, in the desktop's style, opened without waiting for it to close.
 #include "toolkit/core/Backend.h"
+#include "toolkit/qt/Accessible.h"
 #include "toolkit/qt/Form.h"
 #include "toolkit/qt/Resources.h"
 
@@ -57,6 +58,10 @@ void Fill(QMenu& menu, const std::vector<MenuItem>& items, const Items& whole)
             }
         }
         action->setEnabled(item.Enabled != False);
+        if (item.AccessibleName.empty())
+            SetSpokenName(*action, Latin1(MenuText(item.Caption)), Latin1(item.Caption).section(QLatin1Char('\t'), 1));
+        else
+            SetSpokenName(*action, Latin1(item.AccessibleName), QString());
         if (item.Swatch)
             action->setIcon(SwatchIcon(*item.Swatch));
     }
