@@ -32,9 +32,9 @@ void Form1::Form_MouseUp(std::int16_t Button, std::int16_t, float, float)
         ShowMenu(true);
         return;
     }
-    if (Dmode == True && ColorRead()) {
+    if (Dmode == True && !Sampled.Unread()) {
         // Not cleared first. The readout's own form is the field's text, as the user may have typed it.
-        ClipboardSetText(CopyFormat == cfReadout ? tR.Text.Get() : ColorText(PixelColor, CopyFormat));
+        ClipboardSetText(CopyFormat == cfReadout ? tR.Text.Get() : ColorText(Sampled.PixelColor(), CopyFormat));
         KeepColor();
     }
 }

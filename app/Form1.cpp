@@ -190,7 +190,8 @@ void Form1::Form_Load()
     Reg = std::make_unique<CRegistry>();
     LoadSettings();
     ModeGlyph.ToolTipText = Dmode != 0 ? "RGB Mode" : "HEX Mode";
-    Unread = !ScreenReadable(); // a screen that cannot be read at all shows so from the start
+    if (!ScreenReadable())
+        Sampled.Lost(); // a screen that cannot be read at all shows so from the start
     DoVal();
     ZoomTime.Enabled = Zoom;
     SizeBox();

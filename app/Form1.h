@@ -2,6 +2,7 @@
 // defines its own handlers; the constructor wires every control's events to them.
 #pragma once
 
+#include "readout/SampledColor.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Win32.h"
 
@@ -52,11 +53,7 @@ public:
     float SavedLeft = 0;
     std::int32_t SavedTop = 0;
     POINT CursorPt{0, 0};
-    COLORREF PixelColor = 0;
-    // The value at CursorPt could not be read (the screen refused, or no monitor shows the point): the
-    // readout shows a mark instead of digits, PixelColor, the swatches and the zoom view keep the last
-    // colour read, and nothing is copied.
-    bool Unread = false;
+    SampledColor Sampled; // the colour at CursorPt: its PixelColor, and whether it was read or recalled
     toolkit::Boolean Dmode = 0;
     std::string ClipText;
     toolkit::Boolean Zoom = 0;
@@ -64,7 +61,6 @@ public:
     std::unique_ptr<CRegistry> Reg;
     std::int16_t CopyFormat = 0;        // the form the copy glyph and the background click copy (CopyFormats)
     std::vector<COLORREF> RecentColors; // the colours kept lately, the newest first
-    toolkit::Boolean Recalled = 0;      // the readout holds a recent colour until the next pick or nudge
     std::int16_t SampleSize = 1;        // the side of the square a sample takes the mean of: 1, 3 or 5
     int SampleTaken = 1;                // how many of its pixels the last sample could read
 
@@ -100,7 +96,7 @@ public:
     void CopyColor(const std::string& Text, COLORREF Color, bool Keep);
     void RecallColor(COLORREF Color);
     void ClearRecent();
-    void KeepColor(); // the current colour into RecentColors, when it was read
+    void KeepColor(); // the current colour into RecentColors, when it is worth keeping
     // What the current colour's contrast is taken against (the colour kept before it), if any.
     std::optional<COLORREF> ContrastColor() const;
     void ShowFigures(); // the current colour's name and contrast into the preview's tooltip
@@ -109,7 +105,8 @@ public:
     COLORREF ReadSample();
 
     // Zoom view (zoom/). Blito is false when the square could not be read, the view left as it was;
-    // Sample reads CursorPt into the view (when shown) and PixelColor, or sets Unread and keeps both.
+    // Sample reads CursorPt into the view (when shown) and tells Sampled what it read, or that it could
+    // not; false then, the view and the colour kept.
     bool Blito();
     bool Sample();
     void ZoomBut_Click(int Index);
@@ -133,9 +130,7 @@ private:
     std::int16_t PickButton = 0; // the button that began the pick; only its release ends it; 0 from the keys
     bool PickMoved = false;      // the pick read the screen (a right click without a move opens the menu)
     bool DragMoved = false;      // the background press moved the window
-    bool ColorRead() const;      // whether the current colour is one the screen gave
     bool UnderOwnWindow() const; // the window covers CursorPt
-    bool EverRead = false;       // some read (or a recall) gave PixelColor: the start's black is no pick
     struct Figured {             // what the preview's tooltip was last worked out for
         bool read = false;
         COLORREF color = CLR_INVALID;
@@ -146,9 +141,8 @@ private:
     // What the window showed before the pick's press, for a pick that is cancelled.
     struct Shown {
         POINT point{0, 0};
-        COLORREF pixel = 0, preview = 0;
-        bool unread = false, everRead = false;
-        toolkit::Boolean recalled = 0;
+        SampledColor sampled;
+        COLORREF preview = 0;
         std::string red, green, blue, clip;
         toolkit::Surface view;
     } BeforePick;

@@ -82,23 +82,13 @@ std::string WithAccessKey(std::string caption)
 
 bool Form1::MenuKey(std::int16_t KeyCode, std::int16_t Shift)
 {
-    for (Command& command : Commands(*this, ColorRead()))
+    for (Command& command : Commands(*this, !Sampled.Unread()))
         if (command.KeyCode == KeyCode && (Shift & (vbCtrlMask | vbAltMask)) == command.Ctrl) {
             if (command.Enabled)
                 command.Run();
             return true;
         }
     return false;
-}
-
-// Unread: the point could not be read, and PixelColor is an older colour.
-bool Form1::ColorRead() const { return !Unread && PixelColor != CLR_INVALID; }
-
-void Form1::KeepColor()
-{
-    if (ColorRead() && EverRead)
-        KeepRecent(RecentColors, PixelColor);
-    ShowFigures();
 }
 
 // A right click on a hotspot or the zoom view: their left clicks stay theirs.
@@ -118,15 +108,16 @@ void Form1::ShowMenu(bool AtPointer)
 
     // The colour's figures first, each copied by a click: its name, and its contrast with the colour
     // kept before it. The start's black was never read: nothing to name.
-    if (ColorRead() && EverRead) {
-        const ColorName name = NearestName(PixelColor);
+    if (Sampled.Known()) {
+        const COLORREF colour = Sampled.PixelColor();
+        const ColorName name = NearestName(colour);
         menu.push_back(FigureItem(*this, NameText(name) + "\tName", name.Name, name.Color));
         if (const std::optional<COLORREF> other = ContrastColor()) {
-            const double ratio = ContrastRatio(PixelColor, *other);
+            const double ratio = ContrastRatio(colour, *other);
             const std::string with = ColorText(*other, cfHex);
             menu.push_back(FigureItem(*this, RatioText(ratio) + " " + LevelsText(ratio) + "\tWCAG 2 with " + with,
                                       RatioText(ratio), *other));
-            const std::string lc = ApcaText(ApcaContrast(PixelColor, *other));
+            const std::string lc = ApcaText(ApcaContrast(colour, *other));
             menu.push_back(FigureItem(*this, lc + "\tAPCA on " + with, lc, *other));
         }
         menu.push_back(MenuSeparator());
@@ -134,8 +125,8 @@ void Form1::ShowMenu(bool AtPointer)
 
     MenuItem copyAs;
     copyAs.Caption = "&Copy as";
-    copyAs.Items = CopyItems(*this, PixelColor, EverRead);
-    copyAs.Enabled = ColorRead() ? True : False; // nothing to copy while the point cannot be read
+    copyAs.Items = CopyItems(*this, Sampled.PixelColor(), Sampled.Known());
+    copyAs.Enabled = Sampled.Unread() ? False : True; // nothing to copy while the point cannot be read
     menu.push_back(std::move(copyAs));
 
     MenuItem recent;
@@ -169,7 +160,9 @@ void Form1::ShowMenu(bool AtPointer)
     format.Caption = "C &button copies";
     const auto choice = [this](int f) {
         MenuItem item;
-        const std::string example = !ColorRead() ? "" : f == cfReadout ? ClipText : ColorText(PixelColor, f);
+        std::string example; // none while the point cannot be read
+        if (!Sampled.Unread())
+            example = f == cfReadout ? ClipText : ColorText(Sampled.PixelColor(), f);
         item.Caption = std::string(FormatName(f)) + "\t" + example;
         item.AccessibleName = SpokenCaption(item.Caption, false);
         item.Checked = CopyFormat == f ? True : False;
@@ -195,7 +188,7 @@ void Form1::ShowMenu(bool AtPointer)
         choice.Checked = SampleSize == side ? True : False;
         choice.Click = [this, side] {
             SampleSize = side;
-            if (EverRead && Recalled == 0) // the point read again at once, as the refresh would
+            if (Sampled.EverRead() && !Sampled.Recalled()) // the point read again at once, as the refresh would
                 ZoomTime_Timer();
         };
         sample.Items.push_back(std::move(choice));
@@ -203,7 +196,7 @@ void Form1::ShowMenu(bool AtPointer)
     menu.push_back(std::move(sample));
 
     menu.push_back(MenuSeparator());
-    for (Command& command : Commands(*this, ColorRead())) {
+    for (Command& command : Commands(*this, !Sampled.Unread())) {
         MenuItem item;
         item.Caption = WithAccessKey(command.Caption);
         item.Enabled = command.Enabled ? True : False;
@@ -230,13 +223,10 @@ void Form1::CopyColor(const std::string& Text, COLORREF Color, bool Keep)
 // readout alone until the next pick or nudge reads the screen again.
 void Form1::RecallColor(COLORREF Color)
 {
-    PixelColor = Color;
-    Unread = false; // a colour read before
-    EverRead = true;
-    Recalled = True;
+    Sampled.Recall(Color);
     DoVal();
-    Picture2.BackColor = PixelColor;
-    Shape2.FillColor = PixelColor;
+    Picture2.BackColor = Color;
+    Shape2.FillColor = Color;
 }
 
 void Form1::ClearRecent()
@@ -244,15 +234,4 @@ void Form1::ClearRecent()
     RecentColors.clear();
     RecentCleared = true;
     ShowFigures();
-}
-
-// The colour kept before the current one: the newest recent colour that is not the current colour.
-std::optional<COLORREF> Form1::ContrastColor() const
-{
-    if (!ColorRead())
-        return std::nullopt;
-    for (const COLORREF c : RecentColors)
-        if (c != (PixelColor & 0xFFFFFF))
-            return c;
-    return std::nullopt;
 }

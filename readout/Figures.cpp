@@ -13,8 +13,7 @@ constexpr const char* PreviewTip = "Click and Hold Me to find a Color";
 void Form1::ShowFigures()
 {
     const std::optional<COLORREF> other = ContrastColor();
-    // The start's black is no pick.
-    const Figured now{ColorRead() && EverRead, PixelColor & 0xFFFFFF, other, SampleSize, SampleTaken};
+    const Figured now{Sampled.Known(), Sampled.PixelColor() & 0xFFFFFF, other, SampleSize, SampleTaken};
     if (now == Figures)
         return;
     Figures = now;
@@ -63,4 +62,15 @@ COLORREF Form1::ReadSample()
         }
     SampleTaken = count;
     return MeanColor(read, count);
+}
+
+// The colour kept before the current one: the newest recent colour that is not the current colour.
+std::optional<COLORREF> Form1::ContrastColor() const
+{
+    if (Sampled.Unread())
+        return std::nullopt;
+    for (const COLORREF c : RecentColors)
+        if (c != (Sampled.PixelColor() & 0xFFFFFF))
+            return c;
+    return std::nullopt;
 }

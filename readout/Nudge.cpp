@@ -76,11 +76,11 @@ void Form1::Form_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
     }
     const POINT from = CursorPt;
     CursorPt = Nudged(CursorPt, dx, dy, pixels);
-    Recalled = 0;
+    Sampled.Follow();
     // A point that moved under the window itself cannot be read: what lies beneath is hidden, and the
     // last values are another point's.
     if (UnderOwnWindow() && (CursorPt.x != from.x || CursorPt.y != from.y)) {
-        Unread = true;
+        Sampled.Lost();
         DoVal();
         return;
     }

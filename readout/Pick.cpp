@@ -13,17 +13,8 @@ void Form1::Picture2_MouseDown(std::int16_t Button, std::int16_t, float, float)
         return;
     PickButton = Button;
     PickMoved = false;
-    BeforePick = Shown{CursorPt,
-                       PixelColor,
-                       Picture2.BackColor,
-                       Unread,
-                       EverRead,
-                       Recalled,
-                       tR.Text,
-                       tG.Text,
-                       tB.Text,
-                       ClipText,
-                       Zoom == True ? picEnlarge.CopyDrawing() : Surface{}};
+    BeforePick = Shown{CursorPt, Sampled, Picture2.BackColor, tR.Text,
+                       tG.Text,  tB.Text, ClipText,           Zoom == True ? picEnlarge.CopyDrawing() : Surface{}};
     Picture2.MousePointer = vbArrow;
     ZoomTime.Enabled = False;
     Picking = True;
@@ -54,9 +45,9 @@ void Form1::Picture2_KeyDown(std::int16_t KeyCode, std::int16_t Shift)
 void Form1::PickHere()
 {
     PickMoved = true;
-    Recalled = 0; // the screen speaks again
+    Sampled.Follow(); // the screen speaks again
     if (Sample())
-        Picture2.BackColor = PixelColor;
+        Picture2.BackColor = Sampled.PixelColor();
     DoVal();
     // Beside the pointer, 20 pixels right of and below it at a scale of 1: 300 twips, a gap that grows
     // with the window. Where that would run off the pointer's monitor, the window goes to the other
@@ -83,8 +74,8 @@ void Form1::Picture2_MouseUp(std::int16_t Button, std::int16_t, float, float)
     Picking = 0;
     Left = SavedLeft;
     Top = static_cast<float>(SavedTop);
-    if (!Unread)
-        Shape2.FillColor = PixelColor; // a pick that ends where nothing could be read keeps the last one
+    if (!Sampled.Unread())
+        Shape2.FillColor = Sampled.PixelColor(); // a pick that ends where nothing could be read keeps the last one
     ZoomTime.Enabled = Zoom;
     Picture2.MousePointer = vbCustom;
     ReleaseKeyboard(*this);
@@ -106,10 +97,7 @@ void Form1::CancelPick()
     Left = SavedLeft;
     Top = static_cast<float>(SavedTop);
     CursorPt = BeforePick.point;
-    PixelColor = BeforePick.pixel;
-    Unread = BeforePick.unread;
-    EverRead = BeforePick.everRead;
-    Recalled = BeforePick.recalled;
+    Sampled = BeforePick.sampled;
     tR.Text = BeforePick.red;
     tG.Text = BeforePick.green;
     tB.Text = BeforePick.blue;

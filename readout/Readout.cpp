@@ -36,7 +36,7 @@ void Form1::DoVal()
 {
     // Not digits: a number here would be a colour that was never read. All bits set is what a failed
     // read returns, never a colour.
-    if (Unread || PixelColor == CLR_INVALID) {
+    if (Sampled.Unread()) {
         if (Dmode != 0) {
             tR.Text = std::string(UnreadCode);
         } else {
@@ -50,7 +50,7 @@ void Form1::DoVal()
             ShowFigures();
         return;
     }
-    const Components c = Split(PixelColor);
+    const Components c = Split(Sampled.PixelColor());
     if (Dmode != 0) {
         char code[7] = {'#'};
         Hex2(Hex2(Hex2(code + 1, c.red), c.green), c.blue);
@@ -78,9 +78,17 @@ void Form1::DoVal()
 
 void Form1::Copy_Click()
 {
-    if (!ColorRead())
+    if (Sampled.Unread())
         return;
     ClipboardClear();
-    ClipboardSetText(CopyFormat == cfReadout ? ClipText : ColorText(PixelColor, CopyFormat));
+    ClipboardSetText(CopyFormat == cfReadout ? ClipText : ColorText(Sampled.PixelColor(), CopyFormat));
     KeepColor();
+}
+
+// The pick, the arrow keys and each copy keep the colour they end with, when it is one worth keeping.
+void Form1::KeepColor()
+{
+    if (Sampled.Known())
+        KeepRecent(RecentColors, Sampled.PixelColor());
+    ShowFigures();
 }

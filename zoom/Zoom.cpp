@@ -35,18 +35,10 @@ bool Form1::Blito()
 bool Form1::Sample()
 {
     if (Zoom == True && !Blito()) {
-        Unread = true;
+        Sampled.Lost();
         return false;
     }
-    const COLORREF pixel = ReadSample();
-    if (pixel == CLR_INVALID) {
-        Unread = true;
-        return false;
-    }
-    PixelColor = pixel;
-    Unread = false;
-    EverRead = true;
-    return true;
+    return Sampled.Read(ReadSample());
 }
 
 void Form1::ZoomBut_Click(int Index)
@@ -81,10 +73,10 @@ void Form1::ZoomTime_Timer()
     ScreenDC = GetDC(nullptr);
     // A tick runs only with the view shown; a nudge reads the point through here with it hidden too.
     // A recalled colour stays until the user reads the screen again; the view still shows the point.
-    if (Recalled == 0) {
+    if (!Sampled.Recalled()) {
         if (Sample()) {
-            Picture2.BackColor = PixelColor;
-            Shape2.FillColor = PixelColor;
+            Picture2.BackColor = Sampled.PixelColor();
+            Shape2.FillColor = Sampled.PixelColor();
         }
         DoVal();
     } else if (Zoom == True) {

@@ -96,7 +96,7 @@ int main()
             bench::WindowCorner(peer.Window(), left, top);
             if (left != x + 20 || top != y + 20)
                 ++misplaced;
-            if (form.PixelColor != colour)
+            if (form.Sampled.PixelColor() != colour)
                 ++misread;
         });
         reads += gdi::ScreenReads() - reads0;

@@ -89,7 +89,7 @@ TEST_F(Menu, OnTheSwatchTheRightButtonPicksWithAMoveAndOpensTheMenuWithout)
 {
     PickAt(50, 60, vbRightButton);
     EXPECT_FALSE(hl::Menu());
-    EXPECT_EQ(form->PixelColor, Unique(50, 60));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(50, 60));
     EXPECT_EQ(form->Shape2.FillColor.Get(), Unique(50, 60));
     EXPECT_EQ(Recent(), std::vector<COLORREF>{Unique(50, 60)});
 
@@ -100,7 +100,7 @@ TEST_F(Menu, OnTheSwatchTheRightButtonPicksWithAMoveAndOpensTheMenuWithout)
     EXPECT_EQ(form->Picking, 0);
     EXPECT_EQ(form->Left.Get(), left);
     EXPECT_EQ(Contexts(), 0);
-    EXPECT_EQ(form->PixelColor, Unique(50, 60));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(50, 60));
     EXPECT_EQ(Recent().size(), 1u) << "the click that opened the menu kept nothing";
 }
 
@@ -310,7 +310,7 @@ TEST_F(Menu, ARecalledColourIsCurrentUntilTheScreenIsReadAgain)
     PickAt(100, 100);
     PickAt(200, 200);
     Choose({"Recent colours", Hex(Unique(100, 100)), "Use this colour"});
-    EXPECT_EQ(form->PixelColor, Unique(100, 100));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(100, 100));
     EXPECT_EQ(form->tR.Text.Get(), "100");
     EXPECT_EQ(form->tB.Text.Get(), std::to_string((Unique(100, 100) >> 16) & 0xFF));
     EXPECT_EQ(form->Picture2.BackColor.Get(), Unique(100, 100));
@@ -323,19 +323,19 @@ TEST_F(Menu, ARecalledColourIsCurrentUntilTheScreenIsReadAgain)
     const long reads = hl::Screen().reads;
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
     EXPECT_GT(hl::Screen().reads, reads);
-    EXPECT_EQ(form->PixelColor, Unique(100, 100));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(100, 100));
     Click(form->Copy);
     EXPECT_EQ(hl::Clipboard().text, "100 100 64");
 
     hl::KeyDown(*form, vbKeyDown); // a nudge reads the screen again
-    EXPECT_EQ(form->PixelColor, Unique(200, 201));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(200, 201));
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
-    EXPECT_EQ(form->PixelColor, Unique(200, 201));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(200, 201));
 
     // A recent colour copies in any form, without becoming the current one.
     Choose({"Recent colours", Hex(Unique(200, 200)), "CSS", "rgb(200, 200, 64)"});
     EXPECT_EQ(hl::Clipboard().text, "rgb(200, 200, 64)");
-    EXPECT_EQ(form->PixelColor, Unique(200, 201));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(200, 201));
 }
 
 TEST_F(Menu, ClearRecentColoursEmptiesTheList)
@@ -347,7 +347,7 @@ TEST_F(Menu, ClearRecentColoursEmptiesTheList)
     PickAt(20, 20);
     Choose({"Recent colours", "Clear recent colours"});
     EXPECT_TRUE(Recent().empty());
-    EXPECT_EQ(form->PixelColor, Unique(20, 20)) << "the current colour stays";
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(20, 20)) << "the current colour stays";
     PickAt(30, 30);
     EXPECT_EQ(Recent(), std::vector<COLORREF>{Unique(30, 30)});
 }
@@ -361,7 +361,7 @@ TEST_F(Menu, AColourThatWasNotReadIsNeitherCopiedNorKeptButARecentOneComesBack)
     hl::KeyDown(*form, vbKeyRight);
     Click(form->Copy);
     ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(form->Unread);
+    ASSERT_TRUE(form->Sampled.Unread());
     EXPECT_EQ(Recent(), std::vector<COLORREF>{Unique(10, 10)});
     ShowMenu();
     EXPECT_EQ(hl::FindMenuItem({"Copy as"})->Enabled, False);
@@ -370,7 +370,7 @@ TEST_F(Menu, AColourThatWasNotReadIsNeitherCopiedNorKeptButARecentOneComesBack)
 
     // A colour of the list was read before: it comes back as the current one, and copies.
     Choose({"Recent colours", Hex(Unique(10, 10)), "Use this colour"});
-    EXPECT_FALSE(form->Unread);
+    EXPECT_FALSE(form->Sampled.Unread());
     EXPECT_EQ(form->tR.Text.Get(), "10");
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
     EXPECT_EQ(form->tR.Text.Get(), "10") << "held against the refresh, whose reads fail";

@@ -73,7 +73,7 @@ TEST_P(Nudged, AfterAPickThePointMovesAndIsReadAtOnce)
     const COLORREF want = Unique(n.to.x, n.to.y);
     EXPECT_EQ(form->CursorPt.x, n.to.x);
     EXPECT_EQ(form->CursorPt.y, n.to.y);
-    EXPECT_EQ(form->PixelColor, want);
+    EXPECT_EQ(form->Sampled.PixelColor(), want);
     EXPECT_EQ(form->ClipText, Decimal(want));
     EXPECT_EQ(form->tR.Text.Get(), std::to_string(want & 0xFF));
     EXPECT_EQ(form->Picture2.BackColor.Get(), want);
@@ -160,7 +160,7 @@ TEST_F(Started, AStepStopsWhereNoMonitorShowsTheNextPixel)
         hl::KeyDown(*form, key, vbShiftMask);
         EXPECT_EQ(form->CursorPt.x, c.to.x);
         EXPECT_EQ(form->CursorPt.y, c.to.y);
-        EXPECT_EQ(form->PixelColor, Unique(c.to.x, c.to.y));
+        EXPECT_EQ(form->Sampled.PixelColor(), Unique(c.to.x, c.to.y));
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(Started, AValueFieldWithTheCaretKeepsItsKeysAndOtherKeysDoNothing)
     EXPECT_EQ(form->CursorPt.y, 300);
     hl::KeyDown(*form, vbKeyRight);
     EXPECT_EQ(form->CursorPt.x, 301);
-    EXPECT_EQ(form->PixelColor, Unique(301, 300));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(301, 300));
 }
 
 TEST_F(Started, TheAboutPanelTakesNoNudge)
@@ -191,10 +191,10 @@ TEST_F(Started, TheAboutPanelTakesNoNudge)
     PaintUnique();
     Click(form->picEnlarge);
     ASSERT_EQ(form->About.Visible, True);
-    const COLORREF colour = form->PixelColor;
+    const COLORREF colour = form->Sampled.PixelColor();
     hl::KeyDown(*form, vbKeyLeft, vbShiftMask);
     EXPECT_EQ(form->CursorPt.x, 300);
-    EXPECT_EQ(form->PixelColor, colour);
+    EXPECT_EQ(form->Sampled.PixelColor(), colour);
     EXPECT_EQ(form->ZoomTime.Enabled, False) << "the panel keeps the refresh stopped";
 }
 
@@ -206,7 +206,7 @@ TEST_F(Started, WithTheZoomWindowHiddenANudgeReadsButDrawsNoView)
     form->picEnlarge.Cls();
     const Surface before = form->picEnlarge.Drawing();
     hl::KeyDown(*form, vbKeyUp);
-    EXPECT_EQ(form->PixelColor, Unique(300, 299));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(300, 299));
     EXPECT_EQ(form->Shape2.FillColor.Get(), Unique(300, 299));
     EXPECT_EQ(form->picEnlarge.Drawing().Pixels, before.Pixels);
 }

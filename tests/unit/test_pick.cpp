@@ -16,12 +16,12 @@ TEST_F(Started, EachMoveReadsThePixelUnderThePointerAndTheWindowFollows)
     MoveTo(10, 5);
     EXPECT_EQ(form->Left.Get(), 450);
     EXPECT_EQ(form->Top.Get(), 375);
-    EXPECT_EQ(form->PixelColor, Unique(10, 5));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(10, 5));
     EXPECT_EQ(form->Picture2.BackColor.Get(), Unique(10, 5));
     EXPECT_EQ(form->ClipText, "10 5 64");
 
     MoveTo(1023, 767); // the screen's last pixel
-    EXPECT_EQ(form->PixelColor, Unique(1023, 767));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(1023, 767));
     EXPECT_EQ(form->tR.Text.Get(), std::to_string(1023 & 0xFF));
     Release();
 }
@@ -48,7 +48,7 @@ TEST_F(Started, ReleaseRestoresThePositionToTheTwipAndKeepsTheColour)
 
 TEST_F(Started, PressAndReleaseWithoutAMoveChangesOnlyTheCurrentSwatch)
 {
-    form->PixelColor = RGB(9, 8, 7);
+    form->Sampled.Read(RGB(9, 8, 7));
     const float left = form->Left, top = form->Top;
     const COLORREF preview = form->Picture2.BackColor;
     const std::string text = form->ClipText;
@@ -74,7 +74,7 @@ TEST_F(Started, AFurtherButtonDuringAPickIsIgnored)
     Release(2);
     EXPECT_EQ(form->Picking, -1) << "only the release of the first button ends the pick";
     MoveTo(70, 80);
-    EXPECT_EQ(form->PixelColor, Unique(70, 80));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(70, 80));
     Release(1);
     EXPECT_EQ(form->Picking, 0);
     EXPECT_EQ(form->Left.Get(), left);
@@ -90,7 +90,7 @@ TEST_F(Started, WithTheZoomWindowHiddenMovesDrawNoView)
     const Surface before = form->picEnlarge.Drawing();
     PressOn(form->Picture2);
     MoveTo(30, 40);
-    EXPECT_EQ(form->PixelColor, Unique(30, 40));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(30, 40));
     EXPECT_EQ(form->picEnlarge.Drawing().Pixels, before.Pixels);
     Release();
     EXPECT_EQ(form->ZoomTime.Enabled, False);
@@ -103,12 +103,12 @@ TEST_F(Started, OneScreenReadServesTheViewAndThePixel)
     const long before = hl::Screen().reads;
     MoveTo(500, 400);
     EXPECT_EQ(hl::Screen().reads - before, 1);
-    EXPECT_EQ(form->PixelColor, Unique(500, 400));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(500, 400));
     Release();
     // The next event reads the screen afresh: what changed there shows.
     hl::Screen().Set(500, 400, RGB(1, 2, 3));
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
-    EXPECT_EQ(form->PixelColor, RGB(1, 2, 3));
+    EXPECT_EQ(form->Sampled.PixelColor(), RGB(1, 2, 3));
 }
 
 TEST_F(Started, NearTheRightOrBottomEdgeOfItsMonitorThePickPutsTheWindowOnTheOtherSideOfThePointer)
@@ -157,16 +157,16 @@ TEST_F(Started, EscapeDuringAPickEndsItAsIfItNeverHappened)
         form->ZoomTime_Timer();
         const auto shown = [&] {
             return std::make_tuple(form->tR.Text.Get(), form->tG.Text.Get(), form->tB.Text.Get(), form->ClipText,
-                                   form->Picture2.BackColor.Get(), form->Shape2.FillColor.Get(), form->PixelColor,
-                                   form->CursorPt.x, form->CursorPt.y, form->Left.Get(), form->Top.Get(),
-                                   form->picEnlarge.Drawing().Pixels, form->RecentColors);
+                                   form->Picture2.BackColor.Get(), form->Shape2.FillColor.Get(),
+                                   form->Sampled.PixelColor(), form->CursorPt.x, form->CursorPt.y, form->Left.Get(),
+                                   form->Top.Get(), form->picEnlarge.Drawing().Pixels, form->RecentColors);
         };
         const auto before = shown();
 
         PressOn(form->Picture2);
         MoveTo(500, 400);
         MoveTo(600, 410);
-        ASSERT_EQ(form->PixelColor, Unique(600, 410));
+        ASSERT_EQ(form->Sampled.PixelColor(), Unique(600, 410));
         hl::KeyDown(*form, vbKeyEscape);
         EXPECT_EQ(shown(), before);
         EXPECT_EQ(form->Picking, 0);

@@ -13,7 +13,7 @@ class DoValTable : public Started, public ::testing::WithParamInterface<ReadoutC
 TEST_P(DoValTable, BothModes)
 {
     const ReadoutCase& c = GetParam();
-    form->PixelColor = c.colour;
+    form->Sampled.Read(c.colour);
     form->Dmode = 0;
     form->DoVal();
     EXPECT_EQ(form->tR.Text.Get(), c.r);
@@ -42,11 +42,11 @@ INSTANTIATE_TEST_SUITE_P(Colours, DoValTable,
 
 TEST_F(Started, DecimalRefreshReplacesWhatHexModeLeftInGreenAndBlue)
 {
-    form->PixelColor = RGB(1, 2, 3);
+    form->Sampled.Read(RGB(1, 2, 3));
     form->Dmode = 0;
     form->DoVal();
     form->Dmode = -1;
-    form->PixelColor = RGB(4, 5, 6);
+    form->Sampled.Read(RGB(4, 5, 6));
     form->DoVal();
     form->Dmode = 0;
     form->DoVal();

@@ -49,7 +49,7 @@ TEST_F(Sample, TheMeanOfTheSquareIsWhatEveryoneTakes)
     EXPECT_EQ(form->SampleSize, 3);
     PickAt(300, 300);
     const COLORREF mean = RGB(142, 40, 200);
-    EXPECT_EQ(form->PixelColor, mean);
+    EXPECT_EQ(form->Sampled.PixelColor(), mean);
     EXPECT_EQ(form->Picture2.BackColor.Get(), mean);
     EXPECT_EQ(form->Shape2.FillColor.Get(), mean);
     EXPECT_EQ(form->tR.Text.Get(), "142");
@@ -61,15 +61,15 @@ TEST_F(Sample, TheMeanOfTheSquareIsWhatEveryoneTakes)
     // The refresh follows the whole square: one more red above the middle makes 6 of 9.
     hl::Screen().Set(300, 299, RGB(255, 10, 200));
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
-    EXPECT_EQ(form->PixelColor, RGB(170, 40, 200));
+    EXPECT_EQ(form->Sampled.PixelColor(), RGB(170, 40, 200));
 
     // 5 x 5 takes the ring round it too; 1 pixel is the middle alone again.
     Paint(300, 300, 2, [&](int dx, int dy) { return std::abs(dx) == 2 || std::abs(dy) == 2 ? RGB(0, 0, 0) : patch(dx, dy); });
     Choose({"Sample", "5 " + Times + " 5"});
-    EXPECT_EQ(form->PixelColor, RGB(51, 14, 72)) << "at once; 1275 / 25, 360 / 25, 1800 / 25, halves up";
+    EXPECT_EQ(form->Sampled.PixelColor(), RGB(51, 14, 72)) << "at once; 1275 / 25, 360 / 25, 1800 / 25, halves up";
     Choose({"Sample", "1 pixel"});
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
-    EXPECT_EQ(form->PixelColor, patch(0, 0));
+    EXPECT_EQ(form->Sampled.PixelColor(), patch(0, 0));
     EXPECT_EQ(Tip().find("The mean"), std::string::npos);
 }
 
@@ -105,8 +105,8 @@ TEST_F(Sample, BesideWhatNoMonitorShowsTheMeanIsOfThePixelsRead)
     ::testing::internal::CaptureStderr();
     PickAt(0, 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(form->Unread);
-    EXPECT_EQ(form->PixelColor, RGB(11, 0, 50));
+    EXPECT_FALSE(form->Sampled.Unread());
+    EXPECT_EQ(form->Sampled.PixelColor(), RGB(11, 0, 50));
     EXPECT_NE(Tip().find("\nThe mean of the 4 of 9 pixels that could be read: the rest lie where no monitor shows"),
               std::string::npos)
         << Tip();
@@ -118,7 +118,7 @@ TEST_F(Sample, BesideWhatNoMonitorShowsTheMeanIsOfThePixelsRead)
     ::testing::internal::CaptureStderr();
     PickAt(499, 300);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(form->PixelColor, RGB(20, 40, 60));
+    EXPECT_EQ(form->Sampled.PixelColor(), RGB(20, 40, 60));
     EXPECT_NE(Tip().find("the 15 of 25 pixels"), std::string::npos) << Tip();
     Click(form->Copy);
     EXPECT_EQ(hl::Clipboard().text, "20 40 60");
@@ -127,7 +127,7 @@ TEST_F(Sample, BesideWhatNoMonitorShowsTheMeanIsOfThePixelsRead)
     ::testing::internal::CaptureStderr();
     PickAt(500, 300);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(form->Unread);
+    EXPECT_TRUE(form->Sampled.Unread());
 }
 
 TEST_F(Sample, TheChoiceIsKeptAndAStrangeStoredOneIsOnePixel)

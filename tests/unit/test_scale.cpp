@@ -59,13 +59,13 @@ TEST_F(Scaled, APickReadsTheDevicePixelAndTheWindowStandsTwiceAsFarFromThePointe
     PaintUnique();
     PressOn(form->Picture2);
     MoveTo(301, 201);
-    EXPECT_EQ(form->PixelColor, Unique(301, 201));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(301, 201));
     const POINT corner = hl::ScreenOrigin(*form, *form);
     EXPECT_EQ(corner.x, 301 + 40);
     EXPECT_EQ(corner.y, 201 + 40);
     // Near the screen's far corner it goes to the other side, as far away.
     MoveTo(1000, 750);
-    EXPECT_EQ(form->PixelColor, Unique(1000, 750));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(1000, 750));
     const POINT other = hl::ScreenOrigin(*form, *form);
     EXPECT_EQ(other.x + 280, 1000 - 40);
     EXPECT_EQ(other.y + 160, 750 - 40);

@@ -22,7 +22,7 @@ Shown Showing(Form1& f)
             f.ClipText,
             f.Picture2.BackColor,
             f.Shape2.FillColor,
-            f.PixelColor,
+            f.Sampled.PixelColor(),
             f.picEnlarge.Drawing().Pixels};
 }
 
@@ -86,7 +86,7 @@ TEST_P(ReadFails, TheLastValuesStayTheReadoutShowsTheMarkAndNothingIsCopied)
     EXPECT_EQ(Lines(said), 1) << said; // once, not on every read
     EXPECT_NE(said.find("the scripted screen refuses"), std::string::npos) << said;
 
-    EXPECT_TRUE(form->Unread);
+    EXPECT_TRUE(form->Sampled.Unread());
     Shown mark = good;
     mark.r = mark.g = mark.b = "--";
     mark.clip = "";
@@ -105,7 +105,7 @@ TEST_P(ReadFails, TheLastValuesStayTheReadoutShowsTheMarkAndNothingIsCopied)
     ::testing::internal::CaptureStderr();
     ReadAt(300, 200);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(form->Unread);
+    EXPECT_FALSE(form->Sampled.Unread());
     EXPECT_EQ(form->tR.Text.Get(), "#2CC844");
     EXPECT_EQ(form->Picture2.BackColor.Get(), Unique(300, 200));
     EXPECT_EQ(form->Shape2.FillColor.Get(), Unique(300, 200));
@@ -130,7 +130,7 @@ TEST_F(Started, APointThatNoMonitorShowsIsNotRead)
     form->CursorPt = POINT{505, 300};
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
     const Shown good = Showing(*form);
-    ASSERT_FALSE(form->Unread);
+    ASSERT_FALSE(form->Sampled.Unread());
 
     // Both the point alone, with the view hidden, and the square around it, whose left part a monitor
     // shows.
@@ -141,7 +141,7 @@ TEST_F(Started, APointThatNoMonitorShowsIsNotRead)
         ::testing::internal::CaptureStderr();
         form->ZoomTime_Timer();
         const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(form->Unread);
+        EXPECT_TRUE(form->Sampled.Unread());
         EXPECT_EQ(form->ClipText, "");
         EXPECT_EQ(form->Picture2.BackColor.Get(), good.preview);
         EXPECT_EQ(form->picEnlarge.Drawing().Pixels, good.view);
@@ -162,7 +162,7 @@ TEST_F(Started, APickThatEndsWhereNothingCouldBeReadKeepsTheCurrentSwatch)
     MoveTo(41, 50);
     Release();
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(form->PixelColor, Unique(40, 50));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(40, 50));
     EXPECT_EQ(form->Picture2.BackColor.Get(), Unique(40, 50));
     EXPECT_EQ(form->Shape2.FillColor.Get(), current);
     EXPECT_EQ(form->tG.Text.Get(), "--");
@@ -182,7 +182,7 @@ TEST(UnreadStart, AScreenThatCannotBeReadAtAllIsSaidOnceAndTheWindowStartsShowin
     ASSERT_FALSE(hl::Result().ended);
     EXPECT_EQ(said, "swatchly: cannot read the screen's pixels (no source reads here); the readout shows that "
                     "nothing was read.\n");
-    EXPECT_TRUE(form.Unread);
+    EXPECT_TRUE(form.Sampled.Unread());
     EXPECT_EQ(form.tR.Text.Get(), "--");
     EXPECT_EQ(form.ClipText, "");
 
@@ -194,7 +194,7 @@ TEST(UnreadStart, AScreenThatCannotBeReadAtAllIsSaidOnceAndTheWindowStartsShowin
 
 TEST_F(Started, AValueWithAllBitsSetShowsTheMarkInBothModes)
 {
-    form->PixelColor = CLR_INVALID; // what GetPixel returns when it fails: never shown as 255 0 0
+    form->Sampled.Read(CLR_INVALID); // what GetPixel returns when it fails: never shown as 255 0 0
     form->DoVal();
     EXPECT_EQ(form->tR.Text.Get() + form->tG.Text.Get() + form->tB.Text.Get(), "------");
     form->Dmode = True;

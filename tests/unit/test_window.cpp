@@ -17,7 +17,7 @@ TEST_F(Started, FirstStartState)
     EXPECT_EQ(form->ZFact, 10);
     EXPECT_EQ(form->CursorPt.x, 300);
     EXPECT_EQ(form->CursorPt.y, 300);
-    EXPECT_EQ(form->PixelColor, 0u);
+    EXPECT_EQ(form->Sampled.PixelColor(), 0u);
     EXPECT_EQ(form->tR.Text.Get() + form->tG.Text.Get() + form->tB.Text.Get(), "000");
     EXPECT_EQ(form->ZoomTime.Interval.Get(), 200);
     EXPECT_EQ(form->ZoomTime.Enabled, True);

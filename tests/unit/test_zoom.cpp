@@ -57,7 +57,7 @@ TEST_P(Zoom, ViewShowsTheEnlargedSquareWithTheCrossOnTheSampledPixel)
             EXPECT_EQ(view.At(29, 28), Unique(p.x, p.y));
             EXPECT_EQ(view.At(28, 29), Unique(p.x, p.y));
         }
-        EXPECT_EQ(form->PixelColor, Unique(p.x, p.y));
+        EXPECT_EQ(form->Sampled.PixelColor(), Unique(p.x, p.y));
     }
 }
 
@@ -71,7 +71,7 @@ TEST_F(Zoom, ASquareFarLargerThanTheScreenReadsOnlyWhatTheScreenHolds)
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
     const std::vector<COLORREF> expected = ExpectedView(300, 200, 32767, RGB(255, 168, 88));
     EXPECT_EQ(form->picEnlarge.Drawing().Pixels, expected);
-    EXPECT_EQ(form->PixelColor, Unique(300, 200));
+    EXPECT_EQ(form->Sampled.PixelColor(), Unique(300, 200));
 }
 
 TEST_F(Zoom, AStretchOfTheScreenDrawsOnlyThePartOfItsTargetThatLiesOnTheBox)
@@ -185,7 +185,7 @@ TEST_F(Started, TheRefreshKeepsItsValuesWhileTheWindowCoversThePoint)
 
     // Stepped with an arrow key to another point under the window, nothing can be read there.
     hl::KeyDown(*form, vbKeyRight);
-    EXPECT_TRUE(form->Unread);
+    EXPECT_TRUE(form->Sampled.Unread());
     EXPECT_EQ(form->tR.Text.Get(), "--");
     EXPECT_EQ(form->Picture2.BackColor.Get(), Unique(300, 300));
 
@@ -193,6 +193,6 @@ TEST_F(Started, TheRefreshKeepsItsValuesWhileTheWindowCoversThePoint)
     for (const POINT clear : {POINT{299, 300}, POINT{300 + form->PixelWidth(), 300 + form->PixelHeight() - 1}}) {
         form->CursorPt = clear;
         ASSERT_TRUE(hl::Tick(form->ZoomTime));
-        EXPECT_EQ(form->PixelColor, hl::Screen().At(clear.x, clear.y)) << clear.x << "," << clear.y;
+        EXPECT_EQ(form->Sampled.PixelColor(), hl::Screen().At(clear.x, clear.y)) << clear.x << "," << clear.y;
     }
 }

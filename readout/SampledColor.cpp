@@ -1,0 +1,21 @@
+#include "readout/SampledColor.h"
+
+bool SampledColor::Read(COLORREF value)
+{
+    if (value == CLR_INVALID) {
+        unread = true;
+        return false;
+    }
+    pixel = value;
+    unread = false;
+    everRead = true;
+    return true;
+}
+
+void SampledColor::Recall(COLORREF value)
+{
+    pixel = value;
+    unread = false; // a colour read before
+    everRead = true;
+    recalled = true;
+}
