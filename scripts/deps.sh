@@ -51,6 +51,8 @@ WINE_PACKAGES=(wine wine32:i386 libxinerama1:i386 libxrandr2:i386 libxrender1:i3
 DEB_PACKAGE_PACKAGES=(dpkg-dev file)
 WINDOWS_PACKAGE_PACKAGES=(nsis)
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream mandoc)
+# What scripts/fresh-root.sh makes a fresh Debian root with.
+FRESH_ROOT_PACKAGES=(debootstrap)
 
 # Usage: ensure_architecture ARCH   (as root, or through sudo); the next ensure_packages updates the lists.
 ensure_architecture() {
