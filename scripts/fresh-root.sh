@@ -49,10 +49,10 @@ mirror() {
                 if (ok && deb && uris != "") { print u[1]; exit }
             }' "$f"
     done
-    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+    { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
         sed -n "s/^deb \(\[[^]]*\] \)\?\([^ ]*\) $suite .*/\2/p"
 }
-url=$(mirror | head -n 1)
+url=$( (mirror || true) | head -n 1)
 [ -n "$url" ] || { echo "fresh-root: apt here names no mirror of Debian 12 (bookworm)" >&2; exit 1; }
 
 if [ -z "$dir" ]; then dir=$(mktemp -d "${TMPDIR:-/var/tmp}/swatchly-root-XXXXXX"); fi
@@ -73,7 +73,13 @@ cleanup() {
 trap cleanup EXIT
 
 started=$(date +%s)
-if [ ! -e "$dir/etc/debian_version" ]; then
+made=$dir/var/lib/swatchly-fresh-root # written once debootstrap and the lists are done
+if [ ! -e "$made" ] && [ -n "$(ls -A "$dir")" ]; then
+    echo "fresh-root: $dir is not empty and holds no finished root: name an empty or new folder" >&2
+    keep=1
+    exit 1
+fi
+if [ ! -e "$made" ]; then
     echo "fresh-root: making a Debian 12 root from $url in $dir"
     debootstrap --include=git bookworm "$dir" "$url" >"$dir.debootstrap.log" 2>&1 ||
         { tail -n 30 "$dir.debootstrap.log" >&2; echo "fresh-root: debootstrap failed" >&2; exit 1; }
@@ -86,6 +92,7 @@ if [ ! -e "$dir/etc/debian_version" ]; then
     # As in any chroot: packages install their services but start none.
     printf '#!/bin/sh\nexit 101\n' >"$dir/usr/sbin/policy-rc.d"
     chmod 755 "$dir/usr/sbin/policy-rc.d"
+    touch "$made"
     echo "fresh-root: root made in $(( $(date +%s) - started )) s"
 else
     echo "fresh-root: reusing the root in $dir"
