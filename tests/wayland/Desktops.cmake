@@ -2,7 +2,7 @@
 add_executable(screen_frame_tests wayland/test_screen_frame.cpp)
 target_include_directories(screen_frame_tests PRIVATE ${CMAKE_SOURCE_DIR}) # the tests look into the backend
 target_link_libraries(screen_frame_tests PRIVATE toolkit_qt toolkit_registry GTest::gtest GTest::gtest_main)
-gtest_discover_tests(screen_frame_tests DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(screen_frame_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS headless)
 
 # Tools the desktop tests drive: a picture of known colours as a native Wayland client, GNOME's input.
 add_executable(mutter_input wayland/mutter_input.cpp)
@@ -28,6 +28,7 @@ target_link_libraries(kwin_grab PRIVATE toolkit_qt toolkit_registry)
 foreach(desktop gnome kde)
   add_test(NAME desktop_${desktop} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wayland/test_${desktop}.sh)
   # Alone: a whole desktop drawn in software loads the machine enough to slow the tests beside it.
-  set_tests_properties(desktop_${desktop} PROPERTIES RUN_SERIAL ON TIMEOUT 180 ENVIRONMENT
+  set_tests_properties(desktop_${desktop} PROPERTIES RUN_SERIAL ON TIMEOUT 180 LABELS desktop
+    ENVIRONMENT_MODIFICATION "${SWATCHLY_TEST_ENVIRONMENT}" ENVIRONMENT
     "SWATCHLY_BINARY=$<TARGET_FILE:swatchly>;SWATCHLY_TOOLS=$<TARGET_FILE_DIR:colour_wall>;SWATCHLY_DESKTOP_ENTRY=${CMAKE_SOURCE_DIR}/packaging/example.norvane.Swatchly.desktop")
 endforeach()

@@ -25,6 +25,15 @@
 namespace xtest {
 
 namespace {
+// The tests start every server, bus and desktop they use: nothing of the session they were started
+// from reaches them or the programs they start.
+const bool leftTheSession = [] {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                             "DBUS_SYSTEM_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
+        unsetenv(name);
+    return true;
+}();
+
 xcb_connection_t* connection = nullptr;
 std::string connectedTo;
 xcb_screen_t* screen = nullptr;
