@@ -61,6 +61,14 @@ ensure_architecture() {
     if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture "$1"; else sudo dpkg --add-architecture "$1"; fi
 }
 
+# Everything scripts/test.sh needs. Wine's 32-bit part runs the Windows installer's test.
+ensure_test_packages() {
+    ensure_architecture i386 &&
+        ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
+            "${WINE_PACKAGES[@]}" "${DEB_PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGE_PACKAGES[@]}" \
+            "${PACKAGE_CHECK_PACKAGES[@]}"
+}
+
 # Usage: build_swatchly ROOT [TARGET [CMAKE_OPTION...]]   (every target when none is named, or "")
 build_swatchly() {
     local root=$1 target=()

@@ -127,12 +127,21 @@ in_root() {
     "${held[@]}" chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         LANG=C.UTF-8 TERM=dumb /bin/bash -c "cd /srv/swatchly && $1"
 }
+# The same with a network of its own, only loopback in it: X servers listen on abstract sockets too,
+# which a chroot shares with this machine, so its tests and this machine's X servers would meet.
+in_root_alone() {
+    unshare --net /bin/bash -c 'ip link set lo up && "$@"' in_root_alone "${held[@]}" chroot "$dir" /usr/bin/env -i \
+        HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb \
+        /bin/bash -c "cd /srv/swatchly && $1"
+}
 step=$(date +%s)
 in_root "scripts/run.sh --build-only"
 echo "fresh-root: scripts/run.sh --build-only passed in $(( $(date +%s) - step )) s"
+# What scripts/test.sh installs first, while the root can reach the mirror.
+in_root ". scripts/deps.sh && ensure_test_packages"
 for ((run = 1; run <= times; run++)); do
     step=$(date +%s)
-    if ! in_root "scripts/test.sh"; then
+    if ! in_root_alone "scripts/test.sh"; then
         echo "fresh-root: scripts/test.sh FAILED (run $run of $times) after $(( $(date +%s) - step )) s" >&2
         exit 1
     fi

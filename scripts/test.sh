@@ -14,10 +14,7 @@ for part in "${parts[@]}"; do
 done
 wants() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 . "$root/scripts/deps.sh"
-# Wine's 32-bit part runs the Windows installer's test.
-ensure_architecture i386
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
-    "${WINE_PACKAGES[@]}" "${DEB_PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
+ensure_test_packages
 
 # The tests start every server, bus and desktop they use: none of the one this may run in.
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_RUNTIME_DIR

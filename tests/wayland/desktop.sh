@@ -164,8 +164,10 @@ start_swatchly() {
 }
 clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
 # Clicks the program's copy glyph and prints what the clipboard then holds: "none" when nothing came.
+# xclip stays behind to serve "none" until another client takes the clipboard: away from our output,
+# or $(copy) would wait for it, for ever when the program copies nothing.
 copy() {
-    printf none | xclip -selection clipboard
+    printf none | xclip -selection clipboard >/dev/null 2>&1
     click $((wx + 19)) $((wy + 72))
     local i
     for ((i = 0; i < 60; i++)); do

@@ -59,7 +59,7 @@ gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
     --object-path /org/freedesktop/impl/portal/PermissionStore \
     --method org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot "" "['no']" \
     >/dev/null || fail "the permission store did not take the answer"
-printf none | xclip -selection clipboard
+printf none | xclip -selection clipboard >/dev/null 2>&1
 start_swatchly
 swap_wall
 sleep 1

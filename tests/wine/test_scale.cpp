@@ -78,6 +78,9 @@ TEST_F(WineAt200, TheWindowIsTwiceAsLargeCrispAndPicksTheDevicePixelUnderThePoin
     MovePointer(rest.x + 2 * at::Preview.x, rest.y + 2 * at::Preview.y);
     ButtonDown();
     MovePointer(x + 60, y + 60);
+    // The window off the point first: two moves taken as one would read the point through the window
+    // still lying over it.
+    WindowAt(app, x + 100, y + 100);
     MovePointer(x, y);
     // Beside the pointer by twice the gap of 100 %, clear of the largest square the view reads.
     EXPECT_TRUE(WindowAt(app, x + 40, y + 40)) << app.WindowGeometry().x << "," << app.WindowGeometry().y;
