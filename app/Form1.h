@@ -96,6 +96,7 @@ public:
     void CopyColor(const std::string& Text, COLORREF Color, bool Keep);
     void RecallColor(COLORREF Color);
     void ClearRecent();
+    void SaveRecentAs(); // the recent colours into a palette file the user names
     void KeepColor(); // the current colour into RecentColors, when it is worth keeping
     // What the current colour's contrast is taken against (the colour kept before it), if any.
     std::optional<COLORREF> ContrastColor() const;

@@ -1,7 +1,9 @@
 #include "app/Form1.h"
 #include "readout/ColorForms.h"
 #include "readout/ColorScience.h"
+#include "readout/Palette.h"
 
+#include "toolkit/Files.h"
 #include "toolkit/Menu.h"
 
 #include <cctype>
@@ -146,6 +148,10 @@ void Form1::ShowMenu(bool AtPointer)
     }
     if (!RecentColors.empty()) {
         recent.Items.push_back(MenuSeparator());
+        MenuItem save;
+        save.Caption = "&Save recent colours as...";
+        save.Click = [this] { SaveRecentAs(); };
+        recent.Items.push_back(std::move(save));
         MenuItem clear;
         clear.Caption = "C&lear recent colours";
         clear.Click = [this] { ClearRecent(); };
@@ -227,6 +233,19 @@ void Form1::RecallColor(COLORREF Color)
     DoVal();
     Picture2.BackColor = Color;
     Shape2.FillColor = Color;
+}
+
+// The list as it is when the user asks: what the dialog's answer saves.
+void Form1::SaveRecentAs()
+{
+    const std::vector<COLORREF> colours = RecentColors;
+    const std::string suggested = "recent-colours." + PaletteTypes().front().Extension;
+    AskSaveFile(*this, "Save recent colours as", PaletteTypes(), suggested, [colours](const std::string& path, int type) {
+        const PaletteFile file = PaletteFileFor(path, type);
+        std::string why;
+        if (!WriteWholeFile(file.path, PaletteText(colours, file.kind), why))
+            MsgBox("The recent colours could not be saved to " + file.path + ": " + why + ".");
+    });
 }
 
 void Form1::ClearRecent()

@@ -286,10 +286,11 @@ TEST_F(Menu, RecentColoursAreKeptNewestFirstNoTwoAlikeInARowAtMostSixteen)
     ShowMenu();
     const MenuItem* recent = hl::FindMenuItem({"Recent colours"});
     ASSERT_TRUE(recent);
-    ASSERT_EQ(recent->Items.size(), 18u); // sixteen, a separator and the clearing
+    ASSERT_EQ(recent->Items.size(), 19u); // sixteen, a separator, the saving and the clearing
     EXPECT_EQ(recent->Items[0].Caption, Hex(Unique(119, 50)));
     EXPECT_EQ(recent->Items[0].Swatch, Unique(119, 50));
-    EXPECT_EQ(recent->Items[17].Caption, "C&lear recent colours");
+    EXPECT_EQ(recent->Items[17].Caption, "&Save recent colours as...");
+    EXPECT_EQ(recent->Items[18].Caption, "C&lear recent colours");
 }
 
 TEST_F(Menu, TheBlackOfTheStartIsNoPickAndIsNotKept)

@@ -43,8 +43,8 @@ TEST(WindowsExecutable, IsA32BitGuiProgramThatNeedsOnlyWhatWindowsShips)
     EXPECT_NE(headers.find("(Windows GUI)"), std::string::npos);
 
     // Every DLL a part of Windows itself: no C++ runtime, libgcc or winpthread beside the program.
-    const std::set<std::string> system{"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll",
-                                       "msvcrt.dll",   "shell32.dll",  "user32.dll"};
+    const std::set<std::string> system{"advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll",
+                                       "kernel32.dll", "msvcrt.dll",   "shell32.dll",  "user32.dll"};
     std::set<std::string> imported;
     for (const std::string& line : Lines(headers))
         if (const std::size_t at = line.find("DLL Name: "); at != std::string::npos) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,23 @@ TEST_F(WineMenu, TheSampleChoiceTakesTheMeanOfTheSquare)
     PaintStripesAtTheRefreshPoint();
     WineProgram app(prefix);
     ExpectTheSampleChoiceTakesTheMean(app, [&](at::Pt p) { RightClick(app, p); });
+}
+
+TEST_F(WineMenu, TheRecentColoursSaveAsAPaletteThroughTheSystemsDialog)
+{
+    PaintRoot(100, 100, 10, 10, {200, 40, 40});
+    PaintRoot(600, 500, 10, 10, {40, 200, 90});
+    const std::string folder = TempDir();
+    WineProgram app(prefix);
+    PickAt(app, 105, 105);
+    PickAt(app, 605, 505);
+    // Wine shows this machine's root as drive Z:.
+    std::string typed = "Z:" + folder + "/mine";
+    std::replace(typed.begin(), typed.end(), '/', '\\');
+    ExpectTheRecentColoursSaveAsAPalette(app, [&](at::Pt p) { RightClick(app, p); }, typed, folder + "/mine.gpl",
+                                         "GIMP Palette\nName: Swatchly recent colours\nColumns: 8\n#\n"
+                                         " 40 200  90\t#28C85A\n200  40  40\t#C82828\n");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(WineMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestart)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace xtest {
@@ -52,6 +54,41 @@ void ExpectTheMenuOpensEveryWayAndCopiesAForm(const App& app, const std::functio
         app.ClickAt(at::Background.x, at::Background.y); // away from the tooltips
     }
     EXPECT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the copy glyph's left click is its own";
+}
+
+// "Recent colours" > "Save recent colours as...": the save dialog comes up, and the name typed into it
+// (typed: a path as the system writes it) gets the recent colours as a palette, whole (file: that
+// path as this machine reads it).
+template <class App>
+void ExpectTheRecentColoursSaveAsAPalette(const App& app, const std::function<void(at::Pt)>& rightClick,
+                                          const std::string& typed, const std::string& file,
+                                          const std::string& expected)
+{
+    (void)app;
+    rightClick(at::Background);
+    ASSERT_TRUE(MenusShown(1));
+    MenuKey("r"); // "Recent colours"
+    ASSERT_TRUE(MenusShown(2));
+    MenuKey("s"); // "Save recent colours as..."
+    ASSERT_TRUE(WaitFor([] { return !Sh("xdotool search --onlyvisible --name '^Save recent colours as$'").empty(); },
+                        15000))
+        << "the save dialog did not show";
+    // Its name field has the focus, the suggested name selected: what is typed replaces it.
+    ASSERT_TRUE(WaitFor(
+        [] { return Sh("xdotool getwindowname $(xdotool getactivewindow)").find("Save recent colours as") == 0; },
+        15000))
+        << "the dialog never had the focus";
+    Sh("xdotool type --delay 30 '" + typed + "'");
+    MenuKey("Return");
+    std::string contents;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            std::ifstream in(file, std::ios::binary);
+            contents.assign(std::istreambuf_iterator<char>(in), {});
+            return contents == expected;
+        },
+        15000))
+        << contents;
 }
 
 // The screen round the refresh's point (300, 300) painted in stripes, red, blue, red: one pixel reads

@@ -58,6 +58,23 @@ TEST(RealMenu, TheSampleChoiceTakesTheMeanOfTheSquare)
     ExpectTheSampleChoiceTakesTheMean(app, [&](at::Pt p) { app.ClickAt(p.x, p.y, 3); });
 }
 
+TEST(RealMenu, TheRecentColoursSaveAsAPaletteThroughQtsDialog)
+{
+    WindowManager windowManager; // the dialog takes the focus as on a desktop
+    FillRoot({0, 0, 0});
+    PaintRoot(100, 100, 10, 10, {200, 40, 40});
+    PaintRoot(600, 500, 10, 10, {40, 200, 90});
+    const std::string folder = TempDir();
+    Program app({}, folder);
+    PickAt(app, 105, 105);
+    PickAt(app, 605, 505);
+    ExpectTheRecentColoursSaveAsAPalette(app, [&](at::Pt p) { app.ClickAt(p.x, p.y, 3); }, folder + "/mine",
+                                         folder + "/mine.gpl",
+                                         "GIMP Palette\nName: Swatchly recent colours\nColumns: 8\n#\n"
+                                         " 40 200  90\t#28C85A\n200  40  40\t#C82828\n");
+    std::filesystem::remove_all(folder);
+}
+
 TEST(RealMenu, TheRightButtonStillPicksWhenItMoves)
 {
     FillRoot({0, 0, 0});

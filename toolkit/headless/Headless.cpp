@@ -19,6 +19,7 @@ Control* caret = nullptr;
 bool keyboardTaken = false;
 bool movePending = false;
 std::optional<PoppedMenu> menu;
+std::optional<SaveRequest> saveDialog;
 std::function<void()> duringMessage; // the test's events inside the next message box's loop
 
 using backend::Px;
@@ -116,6 +117,7 @@ void Reset(int width, int height)
     keyboardTaken = false;
     movePending = false;
     menu.reset();
+    saveDialog.reset();
     duringMessage = nullptr;
     backend::SetWindowScale(1);
     testing::ResetDispatch();
@@ -298,11 +300,34 @@ bool ChooseMenuItem(const std::vector<std::string>& path)
 
 void DismissMenu() { menu.reset(); }
 
+const SaveRequest* SaveDialog() { return saveDialog ? &*saveDialog : nullptr; }
+
+void AnswerSaveDialog(const std::string& path, int type)
+{
+    if (!saveDialog)
+        return;
+    const SaveChosen chosen = saveDialog->chosen;
+    saveDialog.reset();
+    Dispatch([&] { chosen(path, type); });
+}
+
+void DismissSaveDialog() { saveDialog.reset(); }
+
 void RequestClose(Form& form, std::int16_t mode) { backend::Quit(EndSession(form, mode)); }
 
 void WhileNextMessageShows(std::function<void()> events) { duringMessage = std::move(events); }
 
 } // namespace toolkit::headless
+
+namespace toolkit {
+void AskSaveFile(Form&, const std::string& title, const std::vector<FileType>& types, const std::string& suggestedName,
+                 SaveChosen chosen)
+{
+    if (headless::saveDialog || types.empty())
+        return;
+    headless::saveDialog = headless::SaveRequest{title, types, suggestedName, std::move(chosen)};
+}
+} // namespace toolkit
 
 namespace toolkit::backend {
 

@@ -1,6 +1,8 @@
 // The test backend: a scripted screen and pointer, a recorded clipboard, events driven by the test.
 #pragma once
 
+#include "toolkit/Files.h"
+
 #include "toolkit/Controls.h"
 #include "toolkit/Error.h"
 #include "toolkit/Menu.h"
@@ -99,6 +101,19 @@ const MenuItem* FindMenuItem(const std::vector<std::string>& path);
 bool ChooseMenuItem(const std::vector<std::string>& path);
 // Closes the menu without a choice (Escape, a click elsewhere).
 void DismissMenu();
+
+// The save dialog the program opened and nobody has answered yet; nullptr when none is open.
+struct SaveRequest {
+    std::string title;
+    std::vector<FileType> types;
+    std::string suggestedName;
+    SaveChosen chosen;
+};
+const SaveRequest* SaveDialog();
+// Answers it as the user would: the dialog closes and the choice runs as an event of its own.
+void AnswerSaveDialog(const std::string& path, int type);
+// Closes it without a choice.
+void DismissSaveDialog();
 
 // The screen point of a control's top-left pixel, and of its middle.
 POINT ScreenOrigin(const Form& form, const Control& control);

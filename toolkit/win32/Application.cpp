@@ -1,4 +1,5 @@
 #include "toolkit/Application.h"
+#include "toolkit/Files.h"
 
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/Gdi.h"
@@ -22,6 +23,30 @@ win32::sys::Handle MainWindow()
     return peer ? peer->Window() : nullptr;
 }
 } // namespace
+
+void AskSaveFile(Form&, const std::string& title, const std::vector<FileType>& types, const std::string& suggestedName,
+                 SaveChosen chosen)
+{
+    static bool open = false;
+    if (open || types.empty())
+        return;
+    std::vector<win32::sys::SaveType> systemTypes;
+    for (const FileType& t : types)
+        systemTypes.push_back({t.Name, t.Extension});
+    std::string path;
+    int type = 0;
+    open = true;
+    const bool answered = win32::sys::AskSavePath(MainWindow(), title, systemTypes, suggestedName, path, type);
+    open = false;
+    ResumePendingEnd(); // an end asked for while the dialog showed goes on from here
+    if (answered)
+        chosen(path, type);
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& contents, std::string& why)
+{
+    return win32::sys::WriteWhole(path, contents, why);
+}
 
 int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& makeMainWindow, const PickAnywhere&)
 {

@@ -192,6 +192,15 @@ void ClipboardSetText(Handle owner, const std::string& text);
 // Runs a command line as a new process, its window shown normally (or hidden); false when it cannot.
 bool StartCommandLine(const std::string& commandLine, bool shown);
 void Message(Handle owner, const std::string& text, bool error);
+// The system's save dialog, owned by the window; waits for it, the window's messages going on meanwhile.
+// The path chosen and the index of the type chosen; false when it was closed without a choice.
+struct SaveType {
+    std::string name, extension;
+};
+bool AskSavePath(Handle owner, const std::string& title, const std::vector<SaveType>& types,
+                 const std::string& suggestedName, std::string& path, int& type);
+// Writes a new file beside path, flushed, and moves it over path; false with the system's reason.
+bool WriteWhole(const std::string& path, const std::string& contents, std::string& why);
 // Why the last window could not be created, in the system's words.
 std::string WindowFailure();
 // Makes the message boxes and the menu of this thread return at once, as if dismissed.

@@ -2,6 +2,8 @@
 // the window classes), the clipboard, starting another program and the message box.
 #include "toolkit/win32/SysInternal.h"
 
+#include <commdlg.h>
+
 #include <cstring>
 
 namespace toolkit::win32::sys {
@@ -94,6 +96,71 @@ bool StartCommandLine(const std::string& commandLine, bool shown)
         return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    return true;
+}
+
+bool AskSavePath(Handle owner, const std::string& title, const std::vector<SaveType>& types,
+                 const std::string& suggestedName, std::string& path, int& type)
+{
+    // The filter: each type's name and pattern, NUL after each, and one more at the end.
+    std::string filter;
+    for (const SaveType& t : types) {
+        filter += t.name + " (*." + t.extension + ")";
+        filter += '\0';
+        filter += "*." + t.extension;
+        filter += '\0';
+    }
+    filter += '\0';
+    char file[MAX_PATH] = {};
+    std::strncpy(file, suggestedName.c_str(), sizeof file - 1);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = W(owner);
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    if (!GetSaveFileNameA(&ofn))
+        return false;
+    path = file;
+    type = ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= types.size() ? static_cast<int>(ofn.nFilterIndex) - 1 : 0;
+    return true;
+}
+
+namespace {
+std::string SystemReason(DWORD error)
+{
+    char text[256] = {};
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                        sizeof text, nullptr))
+        return "error " + std::to_string(error);
+    std::string reason = text;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+        reason.pop_back();
+    return reason;
+}
+} // namespace
+
+bool WriteWhole(const std::string& path, const std::string& contents, std::string& why)
+{
+    const std::string temporary = path + ".saving-" + std::to_string(GetCurrentProcessId());
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = SystemReason(GetLastError());
+        return false;
+    }
+    DWORD written = 0;
+    const bool ok = WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr) &&
+                    written == contents.size() && FlushFileBuffers(file);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        why = SystemReason(ok ? GetLastError() : error);
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
     return true;
 }
 
