@@ -39,11 +39,22 @@ void CRegistry::CloseKey()
 
 std::string CRegistry::ReadValue(const std::string& strValueName)
 {
+    // Most values fit at once. A longer one is read again at the size the store reports, and again if
+    // another program lengthened it in between: a value is read whole, or not at all.
     std::string buffer(255, ' ');
-    DWORD size = 255;
     DWORD type = 0;
-    if (RegQueryValueExA(hKey, strValueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
-        ERROR_SUCCESS)
+    const auto query = [&](DWORD& size) {
+        size = static_cast<DWORD>(buffer.size());
+        return RegQueryValueExA(hKey, strValueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+                                &size);
+    };
+    DWORD size = 0;
+    LONG result = query(size);
+    for (int again = 0; result == ERROR_MORE_DATA && size > buffer.size() && again < 3; ++again) {
+        buffer.assign(size, ' ');
+        result = query(size);
+    }
+    if (result != ERROR_SUCCESS)
         return {};
     // Only text is read as text: a number's or a binary value's bytes may happen to spell digits
     // that were never meant as a setting.
@@ -51,7 +62,7 @@ std::string CRegistry::ReadValue(const std::string& strValueName)
         return {};
     // Text ends at its first NUL; other programs store it with one or without, and nothing past
     // what was stored is read.
-    buffer.resize(std::min<DWORD>(size, 255));
+    buffer.resize(std::min<std::size_t>(size, buffer.size()));
     return buffer.substr(0, buffer.find('\0'));
 }
 

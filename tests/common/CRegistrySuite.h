@@ -127,24 +127,29 @@ TEST_P(CRegistrySuite, FailuresRaiseTheirNumberSourceAndDescriptionAndLeaveTheIn
     EXPECT_EQ(reg.hKey, nullptr);
 }
 
-TEST_P(CRegistrySuite, ValuesAreStoredAsTextWithTheirNulAndReadThroughA255ByteBuffer)
+// A value is read whole at any length, as the system stores it: the first read's 255 bytes are only
+// a first try.
+TEST_P(CRegistrySuite, ValuesAreStoredAsTextWithTheirNulAndReadWholeAtAnyLength)
 {
-    const std::string fits(254, 'x');    // 255 bytes with its NUL
-    const std::string tooLong(255, 'y'); // 256 bytes with its NUL
+    const std::string fits(254, 'x');   // 255 bytes with its NUL
+    const std::string longer(255, 'y'); // 256 bytes with its NUL
+    std::string huge(70000, 'z');       // past what a 16-bit size would hold
+    huge[69998] = 'e';
     std::string key = Fresh("Values");
     {
         CRegistry reg;
         reg.OpenKey(HKEY_LOCAL_MACHINE, key, -1);
         reg.WriteValue("Top", "abc");
         reg.WriteValue("Fits", fits);
-        reg.WriteValue("TooLong", tooLong);
+        reg.WriteValue("Longer", longer);
         ExpectSize(reg.MaxValueLength(), 256);
+        reg.WriteValue("Huge", huge);
+        ExpectSize(reg.MaxValueLength(), 70001);
     } // released with the key open: closed, and what was written stays
 
     CRegistry reg;
     reg.OpenKey(HKEY_LOCAL_MACHINE, key, 0);
-    for (const auto& [name, bytes] :
-         {std::pair{"Top", std::string("abc\0", 4)}, std::pair{"TooLong", tooLong + '\0'}}) {
+    for (const auto& [name, bytes] : {std::pair{"Top", std::string("abc\0", 4)}, std::pair{"Longer", longer + '\0'}}) {
         const Stored stored = Read(reg.hKey, name);
         EXPECT_EQ(stored.status, ERROR_SUCCESS) << name;
         EXPECT_EQ(stored.type, REG_SZ) << name;
@@ -152,7 +157,8 @@ TEST_P(CRegistrySuite, ValuesAreStoredAsTextWithTheirNulAndReadThroughA255ByteBu
     }
     EXPECT_EQ(reg.ReadValue("Top"), "abc");
     EXPECT_EQ(reg.ReadValue("Fits"), fits);
-    EXPECT_EQ(reg.ReadValue("TooLong"), "");
+    EXPECT_EQ(reg.ReadValue("Longer"), longer);
+    EXPECT_EQ(reg.ReadValue("Huge"), huge);
     EXPECT_EQ(reg.ReadValue("Missing"), "");
     reg.CloseKey();
     EXPECT_EQ(reg.ReadValue("Top"), ""); // no key open: empty, nothing raised
@@ -224,6 +230,8 @@ TEST_P(CRegistrySuite, StoredValuesReadByTheirType)
         {"Text", REG_SZ, std::string("300\0", 4), "300"},
         {"TextNoNul", REG_SZ, "300", "300"},
         {"FullNoNul", REG_SZ, full, full},
+        {"LongNoNul", REG_SZ, full + full, full + full},
+        {"LongThenMore", REG_SZ, full + '\0' + full, full},
         {"TextTwoNuls", REG_SZ, std::string("12\0\0", 4), "12"},
         {"TextThenMore", REG_SZ,
          std::string("12\0"
@@ -236,6 +244,7 @@ TEST_P(CRegistrySuite, StoredValuesReadByTheirType)
         {"Dword", kRegDword, "5555", ""}, // 0x35353535
         {"DwordWithNul", kRegDword, std::string("127\0", 4), ""},
         {"Binary", kRegBinary, "300", ""},
+        {"LongBinary", kRegBinary, full + full, ""},
         {"List", kRegMultiSz, std::string("True\0\0", 6), ""},
     };
     for (const Case& c : cases)

@@ -427,6 +427,12 @@ TEST_F(MenuSettings, AHostileValueTakesItsDefaultAloneAndAHistoryKeepsItsGoodEnt
     std::vector<COLORREF> firstSixteen;
     for (int i = 0; i < 16; ++i)
         firstSixteen.push_back(RGB(i, 0, 0));
+    // Past 255 bytes: 32 codes, and 16 padded with blanks.
+    std::string thirtyTwo, paddedSixteen;
+    for (int i = 0; i < 32; ++i)
+        thirtyTwo += (i ? " " : "") + Hex(RGB(i, 0, 0));
+    for (int i = 0; i < 16; ++i)
+        paddedSixteen += Hex(RGB(i, 0, 0)) + std::string(20, ' ');
     struct Case {
         std::optional<std::string> recent;
         std::vector<COLORREF> colours;
@@ -441,6 +447,8 @@ TEST_F(MenuSettings, AHostileValueTakesItsDefaultAloneAndAHistoryKeepsItsGoodEnt
         {"#FF0000 #FF0000 #00FF00 #FF0000", {red, lime, red}, "Colorref", cfColorref},
         {"#FF0000 #BAD #FF0000", {red}, "readout", cfReadout},
         {twenty, firstSixteen, "5", cfReadout},
+        {thirtyTwo, firstSixteen, "hsl" + std::string(300, ' '), cfHsl},
+        {paddedSixteen, firstSixteen, std::string(300, ' ') + "cmyk", cfCmyk},
         {std::string(300, '#'), {}, "hexdigits,", cfReadout},
         {"\xff\xfe#00FF00", {}, std::string(1000, 'h'), cfReadout},
     };

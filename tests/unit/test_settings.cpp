@@ -138,14 +138,22 @@ TEST_F(Settings, OnlyTextIsReadAndTextWithoutItsNulIsReadWhole)
     EXPECT_EQ(form->Zoom, 0);
 }
 
-TEST_F(Settings, ALongValueReadsAsMissing)
+// A value of 255 bytes or more is read whole, as the system's registry reads it: padded with blanks,
+// each still says what it said.
+TEST_F(Settings, ALongValueIsReadWhole)
 {
-    StoreSettings(
-        {{"Left", "3000"}, {"Top", "1500"}, {"Dmode", std::string(1000, '1')}, {"Zoom", "0"}, {"ZFact", "5"}});
+    const std::string blanks(300, ' ');
+    StoreSettings({{"Left", "3000" + blanks},
+                   {"Top", blanks + "1500"},
+                   {"Dmode", blanks + "True" + blanks},
+                   {"Zoom", std::string(1000, '0')},
+                   {"ZFact", "7" + blanks}});
     Launch();
-    EXPECT_EQ(form->Dmode, 0);
+    EXPECT_EQ(form->Left.Get(), 3000);
+    EXPECT_EQ(form->Top.Get(), 1500);
+    EXPECT_EQ(form->Dmode, -1);
     EXPECT_EQ(form->Zoom, 0);
-    EXPECT_EQ(form->ZFact, 5);
+    EXPECT_EQ(form->ZFact, 7);
 }
 
 TEST_F(Settings, PositionsPartlyOffTheScreenAreRestoredExactly)
