@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -70,8 +72,7 @@ public:
         setCursor(Qt::CrossCursor);
         setWindowTitle(QStringLiteral("Swatchly pick"));
         setGeometry(0, 0, picture_.width(), picture_.height());
-        const int side = ViewSide * scale_;
-        loupeImage_ = QImage(side + 2 * scale_, side + TextStrip * scale_ + 2 * scale_, QImage::Format_RGB32);
+        font_.setPixelSize(11 * scale_);
         point_ = QCursor::pos();
         DrawLoupe();
         // The shortcut that started the pick may still hold the keyboard (and a button the pointer)
@@ -148,6 +149,8 @@ private:
     QPoint point_;
     QRect loupe_;
     QImage loupeImage_;
+    QFont font_;
+    std::vector<int> columns_; // the screen's column under each of the square's
     QTimer grabs_;
     bool pointerHeld_ = false, keyboardHeld_ = false;
     std::optional<COLORREF> picked_;
@@ -219,24 +222,35 @@ private:
         QCoreApplication::exit(colour ? 0 : 1);
     }
 
+    // The enlarged square with its cross, and below it the colour's swatch and text; as wide as the
+    // square, or as its text where that is wider, the square in the middle.
     void DrawLoupe()
     {
-        const int side = ViewSide * scale_, border = scale_;
+        const int side = ViewSide * scale_, border = scale_, strip = TextStrip * scale_;
+        const bool shown = Shown(point_);
+        const QString text = shown ? QString::fromStdString(program_.Text(ToColorref(picture_.pixel(point_)), form_))
+                                   : QStringLiteral("--");
+        const int textWidth = QFontMetrics(font_).horizontalAdvance(text);
+        const int width = std::max(side, strip + 2 * scale_ + textWidth + 4 * scale_) + 2 * border;
+        const int height = side + strip + 2 * border;
+        if (loupeImage_.width() != width || loupeImage_.height() != height)
+            loupeImage_ = QImage(width, height, QImage::Format_RGB32);
+        loupeImage_.fill(Qt::black);
+        const int viewLeft = (width - side) / 2;
         const int n = 2 * zfact_ + 1;
         const int left = point_.x() - zfact_, top = point_.y() - zfact_;
-        loupeImage_.fill(Qt::black);
         // Each screen pixel a solid block; what no monitor shows stays black.
-        std::vector<int> columns(side);
+        columns_.resize(side);
         for (int v = 0; v < side; ++v)
-            columns[v] = left + v * n / side;
+            columns_[v] = left + v * n / side;
         for (int v = 0; v < side; ++v) {
             const int sy = top + v * n / side;
-            QRgb* row = reinterpret_cast<QRgb*>(loupeImage_.scanLine(border + v)) + border;
+            QRgb* row = reinterpret_cast<QRgb*>(loupeImage_.scanLine(border + v)) + viewLeft;
             if (sy < 0 || sy >= picture_.height())
                 continue;
             const QRgb* source = reinterpret_cast<const QRgb*>(picture_.constScanLine(sy));
             for (int u = 0; u < side; ++u) {
-                const int sx = columns[u];
+                const int sx = columns_[u];
                 row[u] = sx >= 0 && sx < picture_.width() && Shown(QPoint(sx, sy)) ? source[sx] : 0xFF000000u;
             }
         }
@@ -244,7 +258,7 @@ private:
         auto mark = [&](int x, int y) {
             if (x < 0 || y < 0 || x >= side || y >= side)
                 return;
-            QRgb& p = reinterpret_cast<QRgb*>(loupeImage_.scanLine(border + y))[border + x];
+            QRgb& p = reinterpret_cast<QRgb*>(loupeImage_.scanLine(border + y))[viewLeft + x];
             p = 0xFF000000u | ((CrossPen | ~p) & 0x00FFFFFFu);
         };
         for (int t = 0; t < ViewSide; ++t)
@@ -253,20 +267,13 @@ private:
                     mark(t * scale_ + i, t * scale_ + j);
                     mark((ViewSide - t) * scale_ + i, t * scale_ + j);
                 }
-        const bool shown = Shown(point_);
-        const QString text = shown ? QString::fromStdString(program_.Text(ToColorref(picture_.pixel(point_)), form_))
-                                   : QStringLiteral("--");
         {
             QPainter p(&loupeImage_);
-            if (shown) {
-                p.fillRect(QRect(border, border + side + border, TextStrip * scale_ - border, TextStrip * scale_ - 2 * border),
-                           QColor(picture_.pixel(point_)));
-            }
-            QFont font = p.font();
-            font.setPixelSize(11 * scale_);
-            p.setFont(font);
+            if (shown)
+                p.fillRect(QRect(border, side + 2 * border, strip - border, strip - 2 * border), QColor(picture_.pixel(point_)));
+            p.setFont(font_);
             p.setPen(Qt::white);
-            p.drawText(QRect(TextStrip * scale_ + border, side + border, side - TextStrip * scale_, TextStrip * scale_),
+            p.drawText(QRect(border + strip + 2 * scale_, side + border, width - strip - 2 * border, strip),
                        Qt::AlignLeft | Qt::AlignVCenter, text);
         }
         const QRect old = loupe_;
