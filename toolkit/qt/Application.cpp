@@ -1,7 +1,7 @@
 #include "toolkit/Application.h"
 
 #include "toolkit/core/Backend.h"
-#include "toolkit/qt/CommandLine.h"
+#include "toolkit/core/CommandLine.h"
 #include "toolkit/qt/Form.h"
 #include "toolkit/qt/PickOverlay.h"
 #include "toolkit/qt/Resources.h"
@@ -62,8 +62,11 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
                    const PickAnywhere& pick)
 {
     // Answered before the display is looked at: --help works anywhere.
-    qt::Options options;
-    if (const std::optional<int> status = qt::ReadCommandLine(argc, argv, pick.Forms, options, std::cout, std::cerr))
+    Options options;
+    const std::string settings = "Settings are kept in $XDG_CONFIG_HOME/" SWATCHLY_SETTINGS_FOLDER
+                                 "/registry.reg (~/.config/" SWATCHLY_SETTINGS_FOLDER "/registry.reg).\n"
+                                 "See " SWATCHLY_COMMAND "(1).\n";
+    if (const std::optional<int> status = ReadCommandLine(argc, argv, pick.Forms, settings, options, std::cout, std::cerr))
         return *status;
     argc = 1; // nothing is left for Qt to read
     if (const std::optional<int> status = qt::RefuseUnknownSource(std::cerr))

@@ -1,6 +1,7 @@
 #include "toolkit/qt/PickOverlay.h"
 
 #include "toolkit/core/Gdi.h"
+#include "toolkit/core/Loupe.h"
 #include "toolkit/qt/XScreen.h"
 #include "toolkit/qt/screen/Choose.h"
 
@@ -25,45 +26,21 @@
 
 namespace toolkit::qt {
 
-QRect LoupePlace(QPoint point, QSize size, int gap, const std::vector<QRect>& monitors)
-{
-    QRect monitor;
-    for (const QRect& m : monitors)
-        if (m.contains(point)) {
-            monitor = m;
-            break;
-        }
-    if (monitor.isNull())
-        for (const QRect& m : monitors)
-            monitor = monitor.united(m);
-    // Beside the point where it fits, else on the other side; on a monitor too small for either, at
-    // its edge.
-    auto along = [gap](int p, int length, int first, int end) {
-        int at = p + gap;
-        if (at + length > end)
-            at = p - gap - length;
-        return std::max(first, std::min(at, end - length));
-    };
-    return QRect(along(point.x(), size.width(), monitor.left(), monitor.left() + monitor.width()),
-                 along(point.y(), size.height(), monitor.top(), monitor.top() + monitor.height()), size.width(),
-                 size.height());
-}
-
 namespace {
-
-constexpr int ViewSide = 116; // the loupe's enlarged square, at scale 1: twice the window's view
-constexpr int TextStrip = 18; // the readout below it
-constexpr int Gap = 20;       // between the point and the loupe, as the window keeps during a pick
-constexpr QRgb CrossPen = 0xFFFFA858u; // the window's cross: (255, 168, 88), pen OR NOT what lies under it
 
 COLORREF ToColorref(QRgb p) { return (qRed(p)) | (qGreen(p) << 8) | (qBlue(p) << 16); }
 
 class Overlay final : public QWidget {
 public:
-    Overlay(QImage picture, std::vector<QRect> monitors, const PickAnywhere& program, int form, int zfact, int scale)
+    Overlay(QImage picture, std::vector<loupe::Rect> monitors, const PickAnywhere& program, int form, int zfact,
+            int scale)
         : picture_(std::move(picture)), monitors_(std::move(monitors)), program_(program), form_(form),
           zfact_(zfact), scale_(scale)
     {
+        frozen_.pixels = reinterpret_cast<const std::uint32_t*>(picture_.constBits());
+        frozen_.width = picture_.width();
+        frozen_.height = picture_.height();
+        frozen_.monitors = &monitors_;
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::X11BypassWindowManagerHint);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -143,22 +120,19 @@ protected:
 
 private:
     QImage picture_;
-    std::vector<QRect> monitors_;
+    std::vector<loupe::Rect> monitors_;
+    loupe::Picture frozen_;
     const PickAnywhere& program_;
     int form_, zfact_, scale_;
     QPoint point_;
     QRect loupe_;
     QImage loupeImage_;
     QFont font_;
-    std::vector<int> columns_; // the screen's column under each of the square's
     QTimer grabs_;
     bool pointerHeld_ = false, keyboardHeld_ = false;
     std::optional<COLORREF> picked_;
 
-    bool Shown(QPoint p) const
-    {
-        return std::any_of(monitors_.begin(), monitors_.end(), [p](const QRect& m) { return m.contains(p); });
-    }
+    bool Shown(QPoint p) const { return frozen_.Shown(p.x(), p.y()); }
 
     void Grab()
     {
@@ -226,47 +200,17 @@ private:
     // square, or as its text where that is wider, the square in the middle.
     void DrawLoupe()
     {
-        const int side = ViewSide * scale_, border = scale_, strip = TextStrip * scale_;
+        const int side = loupe::ViewSide * scale_, border = scale_, strip = loupe::TextStrip * scale_;
         const bool shown = Shown(point_);
         const QString text = shown ? QString::fromStdString(program_.Text(ToColorref(picture_.pixel(point_)), form_))
                                    : QStringLiteral("--");
-        const int textWidth = QFontMetrics(font_).horizontalAdvance(text);
-        const int width = std::max(side, strip + 2 * scale_ + textWidth + 4 * scale_) + 2 * border;
-        const int height = side + strip + 2 * border;
+        const int width = loupe::Width(QFontMetrics(font_).horizontalAdvance(text), scale_);
+        const int height = loupe::Height(scale_);
         if (loupeImage_.width() != width || loupeImage_.height() != height)
             loupeImage_ = QImage(width, height, QImage::Format_RGB32);
         loupeImage_.fill(Qt::black);
-        const int viewLeft = (width - side) / 2;
-        const int n = 2 * zfact_ + 1;
-        const int left = point_.x() - zfact_, top = point_.y() - zfact_;
-        // Each screen pixel a solid block; what no monitor shows stays black.
-        columns_.resize(side);
-        for (int v = 0; v < side; ++v)
-            columns_[v] = left + v * n / side;
-        for (int v = 0; v < side; ++v) {
-            const int sy = top + v * n / side;
-            QRgb* row = reinterpret_cast<QRgb*>(loupeImage_.scanLine(border + v)) + viewLeft;
-            if (sy < 0 || sy >= picture_.height())
-                continue;
-            const QRgb* source = reinterpret_cast<const QRgb*>(picture_.constScanLine(sy));
-            for (int u = 0; u < side; ++u) {
-                const int sx = columns_[u];
-                row[u] = sx >= 0 && sx < picture_.width() && Shown(QPoint(sx, sy)) ? source[sx] : 0xFF000000u;
-            }
-        }
-        // The cross, a pixel of the window's view wide.
-        auto mark = [&](int x, int y) {
-            if (x < 0 || y < 0 || x >= side || y >= side)
-                return;
-            QRgb& p = reinterpret_cast<QRgb*>(loupeImage_.scanLine(border + y))[viewLeft + x];
-            p = 0xFF000000u | ((CrossPen | ~p) & 0x00FFFFFFu);
-        };
-        for (int t = 0; t < ViewSide; ++t)
-            for (int i = 0; i < scale_; ++i)
-                for (int j = 0; j < scale_; ++j) {
-                    mark(t * scale_ + i, t * scale_ + j);
-                    mark((ViewSide - t) * scale_ + i, t * scale_ + j);
-                }
+        loupe::DrawSquare(reinterpret_cast<std::uint32_t*>(loupeImage_.bits()), width, (width - side) / 2, border,
+                          scale_, frozen_, point_.x(), point_.y(), zfact_, 0xFF000000u);
         {
             QPainter p(&loupeImage_);
             if (shown)
@@ -277,14 +221,15 @@ private:
                        Qt::AlignLeft | Qt::AlignVCenter, text);
         }
         const QRect old = loupe_;
-        loupe_ = LoupePlace(point_, loupeImage_.size(), Gap * scale_, monitors_);
+        const loupe::Rect r = loupe::Place(point_.x(), point_.y(), width, height, loupe::Gap * scale_, monitors_);
+        loupe_ = QRect(r.x, r.y, r.w, r.h);
         update(old.united(loupe_));
     }
 };
 
 // One picture of every monitor, each read whole through the screen's source; nothing when one could
 // not be read (said on stderr).
-std::optional<QImage> Freeze(const std::vector<QRect>& monitors)
+std::optional<QImage> Freeze(const std::vector<loupe::Rect>& monitors)
 {
     XScreen& screen = TheScreen();
     QImage picture(screen.Width(), screen.Height(), QImage::Format_RGB32);
@@ -292,8 +237,8 @@ std::optional<QImage> Freeze(const std::vector<QRect>& monitors)
     std::vector<COLORREF> pixels;
     screen.BeginPick();
     bool read = true;
-    for (const QRect& m : monitors) {
-        const QRect r = m.intersected(picture.rect());
+    for (const loupe::Rect& m : monitors) {
+        const QRect r = QRect(m.x, m.y, m.w, m.h).intersected(picture.rect());
         if (r.isEmpty())
             continue;
         pixels.resize(static_cast<std::size_t>(r.width()) * r.height());
@@ -324,9 +269,9 @@ int PickAnywhereNow(const PickAnywhere& program, const Options& options)
     gdi::SayOfFailedReads("nothing is picked");
     if (!ChoosePixelSource())
         return 2; // said why
-    std::vector<QRect> monitors;
+    std::vector<loupe::Rect> monitors;
     for (const backend::ScreenSource::Rect& m : TheScreen().Monitors())
-        monitors.emplace_back(m.x, m.y, m.width, m.height);
+        monitors.push_back(loupe::Rect{m.x, m.y, m.width, m.height});
     std::optional<QImage> picture = Freeze(monitors);
     if (!picture)
         return 2;

@@ -1,4 +1,4 @@
-#include "toolkit/qt/CommandLine.h"
+#include "toolkit/core/CommandLine.h"
 #include "SwatchlyIdentity.h"
 
 #include <algorithm>
@@ -6,10 +6,10 @@
 #include <ostream>
 #include <string_view>
 
-namespace toolkit::qt {
+namespace toolkit {
 
 namespace {
-void Usage(std::ostream& out, const std::vector<std::string>& forms)
+void Usage(std::ostream& out, const std::vector<std::string>& forms, const std::string& settings)
 {
     out << "Usage: " SWATCHLY_COMMAND " [OPTION]\n"
            "       " SWATCHLY_COMMAND " --pick [--format FORM] [--copy]\n"
@@ -29,9 +29,7 @@ void Usage(std::ostream& out, const std::vector<std::string>& forms)
     out << "\n"
            "  --copy           copy it to the clipboard too\n"
            "\n"
-           "Settings are kept in $XDG_CONFIG_HOME/" SWATCHLY_SETTINGS_FOLDER
-           "/registry.reg (~/.config/" SWATCHLY_SETTINGS_FOLDER "/registry.reg).\n"
-           "See " SWATCHLY_COMMAND "(1).\n";
+        << settings;
 }
 
 int Refuse(std::ostream& err, const std::string& why)
@@ -52,8 +50,8 @@ std::optional<int> FormNamed(std::string_view word, const std::vector<std::strin
 }
 } // namespace
 
-std::optional<int> ReadCommandLine(int argc, char** argv, const std::vector<std::string>& forms, Options& options,
-                                   std::ostream& out, std::ostream& err)
+std::optional<int> ReadCommandLine(int argc, char** argv, const std::vector<std::string>& forms,
+                                   const std::string& settings, Options& options, std::ostream& out, std::ostream& err)
 {
     // Every argument is looked at first: one the program does not know wins over --help.
     bool help = false, version = false, formGiven = false;
@@ -89,7 +87,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const std::vector<std:
         }
     }
     if (help) {
-        Usage(out, forms);
+        Usage(out, forms, settings);
         return 0;
     }
     if (version) {
@@ -101,4 +99,4 @@ std::optional<int> ReadCommandLine(int argc, char** argv, const std::vector<std:
     return std::nullopt;
 }
 
-} // namespace toolkit::qt
+} // namespace toolkit
