@@ -414,6 +414,42 @@ Rgb PixelUntil(int x, int y, Rgb want)
     return got;
 }
 
+Box Differing(const std::vector<Rgb>& painted, const std::vector<Box>& monitors)
+{
+    const int w = Server().Width(), h = Server().Height();
+    const std::vector<Rgb> shown = ReadScreen(0, 0, w, h);
+    const auto looked = [&](int x, int y) {
+        return monitors.empty() ||
+               std::any_of(monitors.begin(), monitors.end(), [&](const Box& m) { return m.Contains(x, y); });
+    };
+    Box b{w, h, 0, 0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (looked(x, y) && shown[static_cast<std::size_t>(y) * w + x] != painted[static_cast<std::size_t>(y) * w + x]) {
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x + 1);
+                b.y1 = std::max(b.y1, y + 1);
+            }
+    return b;
+}
+
+::testing::AssertionResult LoupeBeside(const std::vector<Rgb>& painted, int x, int y, int scale,
+                                       const std::vector<Box>& monitors)
+{
+    Box b{};
+    const bool drawn = WaitFor([&] {
+        b = Differing(painted, monitors);
+        return b.x1 - b.x0 == LoupeWidth * scale && b.y1 - b.y0 == LoupeHeight * scale && !b.Contains(x, y) &&
+               std::abs((b.x0 + b.x1) / 2 - x) < LoupeWidth * scale &&
+               std::abs((b.y0 + b.y1) / 2 - y) < LoupeHeight * scale;
+    });
+    if (drawn)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no whole loupe beside (" << x << ", " << y << "): the screen differs in ("
+                                         << b.x0 << ", " << b.y0 << ")-(" << b.x1 << ", " << b.y1 << ")";
+}
+
 std::string TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "swatchly-test-XXXXXX").string();

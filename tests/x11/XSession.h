@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 struct xcb_connection_t;
 
 namespace xtest {
@@ -241,6 +243,21 @@ template <class App> bool DragWindowTo(const App& app, int x, int y)
 // under its left or top edge, or (centred) under its middle: the two choices a system may make.
 std::vector<Rgb> ExpectedView(const std::function<Rgb(int, int)>& at, int cx, int cy, int zfact, bool centred = false);
 std::string TempDir();
+
+// The loupe of the one-shot pick (--pick) at a scale: its enlarged square and the colour's strip below
+// it, in a frame, for a short text (the default form's).
+constexpr int LoupeWidth = 118, LoupeHeight = 136;
+struct Box {
+    int x0, y0, x1, y1; // x1, y1 past the end
+    bool Contains(int x, int y) const { return x >= x0 && y >= y0 && x < x1 && y < y1; }
+};
+// Where the screen differs from the picture painted on it (the whole screen, row by row), on the
+// monitors given (all the screen when none are).
+Box Differing(const std::vector<Rgb>& painted, const std::vector<Box>& monitors = {});
+// Waits for the whole loupe beside (x, y) over the picture painted: then the frozen picture is on the
+// screen and the pointer's place has reached the command.
+::testing::AssertionResult LoupeBeside(const std::vector<Rgb>& painted, int x, int y, int scale = 1,
+                                       const std::vector<Box>& monitors = {});
 
 // Clicks the copy glyph of a program's window (Linux or Windows) until the clipboard holds the wanted
 // text or the time is up; returns what it held. A copy before the first tick copies black.

@@ -92,47 +92,6 @@ private:
     std::string dir_, configHome_;
 };
 
-// The loupe at scale 1: its enlarged square and the readout's strip below it, in a frame.
-constexpr int LoupeWidth = 118, LoupeHeight = 136;
-
-struct Box {
-    int x0, y0, x1, y1; // x1, y1 past the end
-    bool Contains(int x, int y) const { return x >= x0 && y >= y0 && x < x1 && y < y1; }
-};
-
-// Where the screen differs from the picture painted on it: the loupe, once it is drawn.
-Box Differing(const std::vector<Rgb>& painted)
-{
-    const int w = Server().Width(), h = Server().Height();
-    const std::vector<Rgb> shown = ReadScreen(0, 0, w, h);
-    Box b{w, h, 0, 0};
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (shown[static_cast<std::size_t>(y) * w + x] != painted[static_cast<std::size_t>(y) * w + x]) {
-                b.x0 = std::min(b.x0, x);
-                b.y0 = std::min(b.y0, y);
-                b.x1 = std::max(b.x1, x + 1);
-                b.y1 = std::max(b.y1, y + 1);
-            }
-    return b;
-}
-
-// Waits for the loupe, whole, of the size given, beside (x, y): then the frozen picture is on the
-// screen and the pointer's place has reached the command.
-testing::AssertionResult LoupeBeside(const std::vector<Rgb>& painted, int x, int y, int scale = 1)
-{
-    Box b{};
-    const bool drawn = WaitFor([&] {
-        b = Differing(painted);
-        return b.x1 - b.x0 == LoupeWidth * scale && b.y1 - b.y0 == LoupeHeight * scale && !b.Contains(x, y) &&
-               std::abs((b.x0 + b.x1) / 2 - x) < LoupeWidth * scale && std::abs((b.y0 + b.y1) / 2 - y) < LoupeHeight * scale;
-    });
-    if (drawn)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "no whole loupe beside (" << x << ", " << y << "): the screen differs in ("
-                                       << b.x0 << ", " << b.y0 << ")-(" << b.x1 << ", " << b.y1 << ")";
-}
-
 struct Fixture : testing::Test {
     void SetUp() override { painted = PaintRootUnique(); }
     std::vector<Rgb> painted;

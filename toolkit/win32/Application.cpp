@@ -2,13 +2,17 @@
 #include "toolkit/Files.h"
 
 #include "toolkit/core/Backend.h"
+#include "toolkit/core/CommandLine.h"
 #include "toolkit/core/Gdi.h"
 #include "toolkit/win32/Peers.h"
 #include "toolkit/win32/Sys.h"
+#include "toolkit/win32/SysPick.h"
 #include "SwatchlyIdentity.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace toolkit {
@@ -48,9 +52,45 @@ bool WriteWholeFile(const std::string& path, const std::string& contents, std::s
     return win32::sys::WriteWhole(path, contents, why);
 }
 
-int RunApplication(int, char**, const std::function<std::unique_ptr<Form>()>& makeMainWindow, const PickAnywhere&)
+namespace {
+// The one-shot pick of the command line: the colour on the console it was started from.
+int PickFromCommandLine(const PickAnywhere& pick, const Options& options)
 {
+    win32::sys::PickLook look;
+    look.zfact = pick.ZoomFactor ? pick.ZoomFactor() : 10;
+    look.scale = backend::WholeScale(win32::sys::PrimaryDpi() / 96.0);
+    look.copy = options.copy;
+    const int form = options.form >= 0 ? options.form : pick.Default;
+    COLORREF colour = 0;
+    std::string why;
+    const int status = win32::sys::PickAnywhere([&](COLORREF c) { return pick.Text(c, form); }, look, colour, why);
+    if (status == 2)
+        win32::sys::WriteErr(SWATCHLY_COMMAND ": cannot read the screen's pixels (" + why + "); nothing is picked.\n");
+    if (status != 0)
+        return status;
+    win32::sys::WriteOut(pick.Text(colour, form) + "\n");
+    if (pick.Keep)
+        pick.Keep(colour);
+    return 0;
+}
+} // namespace
+
+int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeMainWindow,
+                   const PickAnywhere& pick)
+{
+    win32::sys::AttachStandardStreams();
+    Options options;
+    std::ostringstream out, err;
+    const std::optional<int> ended = ReadCommandLine(
+        argc, argv, pick.Forms, "Settings are kept in the registry, in HKEY_LOCAL_MACHINE\\" SWATCHLY_SETTINGS_KEY ".\n",
+        options, out, err);
+    win32::sys::WriteOut(out.str());
+    win32::sys::WriteErr(err.str());
+    if (ended)
+        return *ended;
     win32::sys::Start();
+    if (options.pick)
+        return PickFromCommandLine(pick, options);
     // The primary monitor's scale to load with; the window then follows the monitor it lies on.
     backend::SetWindowScale(backend::WholeScale(win32::sys::PrimaryDpi() / 96.0));
     std::unique_ptr<Form> form = makeMainWindow();

@@ -1,0 +1,185 @@
+// swatchly.exe --pick under Wine: the frozen screen over every monitor, the left one at negative
+// coordinates as Windows counts them, and what the command prints and how it ends, through the
+// streams it was given and through the console it was started from.
+#include "WineSession.h"
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+using namespace xtest;
+using namespace winetest;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// wine with these arguments, its stdout and stderr each in a file of the prefix's folder.
+class WineCommand {
+public:
+    WineCommand(const WinePrefix& prefix, const std::vector<std::string>& args) : dir_(prefix.Dir())
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            std::vector<char*> argv{const_cast<char*>("wine")};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execvp("wine", argv.data());
+            _exit(127);
+        }
+    }
+    ~WineCommand()
+    {
+        if (WaitExit(0) == -1) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    WineCommand(const WineCommand&) = delete;
+    WineCommand& operator=(const WineCommand&) = delete;
+
+    int WaitExit(int milliseconds = 15000)
+    {
+        if (status_ == -1)
+            WaitFor(
+                [this] {
+                    int st = 0;
+                    if (waitpid(pid_, &st, WNOHANG) != pid_)
+                        return false;
+                    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                    return true;
+                },
+                milliseconds);
+        return status_;
+    }
+    std::string Out() const { return ReadAll(dir_ + "/out"); }
+    std::string Err() const { return ReadAll(dir_ + "/err"); }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string dir_;
+};
+
+// Its window over the whole screen, once shown.
+bool PickShown()
+{
+    return !Sh("timeout 30 xdotool search --sync --onlyvisible --name '^Swatchly pick$' 2>/dev/null").empty();
+}
+
+// The heads from the left, in X's coordinates: 400 x 300 at 0, the primary 640 x 480 at 400. Windows
+// puts the primary's corner at 0, 0: the left monitor lies at -400.
+class WinePickAnywhere : public ::testing::Test {
+protected:
+    WinePickAnywhere()
+    {
+        int status = 0;
+        const std::string said =
+            prefix.Run("wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v PrimaryMonitor /d 1 /f", &status);
+        if (status != 0 || !prefix.Settle())
+            ADD_FAILURE() << "the primary monitor could not be chosen: " << said;
+        PaintRootUnique();
+        // What the screen shows before a pick, the part no monitor shows included.
+        painted = ReadScreen(0, 0, Server().Width(), Server().Height());
+    }
+    // Waits for the command's window, then for its loupe beside the pointer's place: then clicks and
+    // keys reach it.
+    testing::AssertionResult Ready(int x, int y)
+    {
+        if (!PickShown())
+            return testing::AssertionFailure() << "no window of the pick";
+        MovePointer(x, y);
+        // Only the monitors: what lies beside the smaller one is no picture of either.
+        return LoupeBeside(painted, x, y, 1, {Box{0, 0, 400, 300}, Box{400, 0, 1040, 480}});
+    }
+    std::vector<Rgb> painted;
+    XServer server{{{400, 300}, {640, 480}}};
+    WindowManager windowManager;
+    WinePrefix prefix;
+};
+
+TEST_F(WinePickAnywhere, AClickPrintsTheExactPixelOnEitherMonitorTheLeftOneAtNegativeCoordinates)
+{
+    const std::pair<int, int> points[] = {{0, 0}, {399, 299}, {400, 0}, {1039, 479}};
+    for (const auto& [x, y] : points) {
+        MovePointer(x, y);
+        WineCommand pick(prefix, {SWATCHLY_WINDOWS_EXE, "--pick"});
+        ASSERT_TRUE(Ready(x, y)) << pick.Err();
+        ButtonDown();
+        ButtonUp();
+        EXPECT_EQ(pick.WaitExit(), 0) << pick.Err();
+        EXPECT_EQ(pick.Out(), Hex(Unique(x, y)) + "\n") << x << ", " << y;
+    }
+    // Kept among the recent colours, in the program's registry.
+    EXPECT_NE(prefix.Setting("Recent").find(Hex(Unique(1039, 479)) + " " + Hex(Unique(400, 0))), std::string::npos)
+        << prefix.Setting("Recent");
+}
+
+TEST_F(WinePickAnywhere, TheKeysMoveThePointAndEscapeCancels)
+{
+    MovePointer(100, 100);
+    WineCommand pick(prefix, {SWATCHLY_WINDOWS_EXE, "--pick", "--format", "rgblist"});
+    ASSERT_TRUE(Ready(100, 100)) << pick.Err();
+    Sh("xdotool key Right Right shift+Down");
+    Sh("xdotool key Return");
+    EXPECT_EQ(pick.WaitExit(), 0) << pick.Err();
+    const Rgb c = Unique(102, 110);
+    EXPECT_EQ(pick.Out(), std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + "\n");
+
+    WineCommand cancelled(prefix, {SWATCHLY_WINDOWS_EXE, "--pick"});
+    ASSERT_TRUE(Ready(200, 200)) << cancelled.Err();
+    Sh("xdotool key Escape");
+    EXPECT_EQ(cancelled.WaitExit(), 1) << cancelled.Err();
+    EXPECT_EQ(cancelled.Out(), "");
+}
+
+// Started from a console (cmd's, through start /wait /b, as a script starts a program with windows and
+// waits for it), the program writes to that console, and its status, which cmd ends with, says how the
+// pick ended.
+TEST_F(WinePickAnywhere, FromAConsoleTheColourAndTheStatusReachIt)
+{
+    std::string exe = std::string("Z:") + SWATCHLY_WINDOWS_EXE;
+    std::replace(exe.begin(), exe.end(), '/', '\\');
+    for (const bool take : {true, false}) {
+        MovePointer(500, 100);
+        WineCommand cmd(prefix, {"cmd", "/c", "start", "/wait", "/b", exe, "--pick", "--format", "hexdigits"});
+        ASSERT_TRUE(Ready(500, 100)) << cmd.Err();
+        if (take) {
+            ButtonDown();
+            ButtonUp();
+        } else {
+            Sh("xdotool key Escape");
+        }
+        EXPECT_EQ(cmd.WaitExit(), take ? 0 : 1) << cmd.Err();
+        EXPECT_EQ(cmd.Out().find(Hex(Unique(500, 100)).substr(1)) != std::string::npos, take) << cmd.Out();
+    }
+}
+
+TEST(WinePickAnywhereCommandLine, AnUnknownFormIsRefusedWithTwo)
+{
+    XServer server(320, 240);
+    WinePrefix prefix;
+    WineCommand pick(prefix, {SWATCHLY_WINDOWS_EXE, "--pick", "--format", "rgba"});
+    EXPECT_EQ(pick.WaitExit(), 2) << pick.Err();
+    EXPECT_EQ(pick.Out(), "");
+    EXPECT_NE(pick.Err().find("swatchly: unknown form 'rgba'"), std::string::npos) << pick.Err();
+}
+
+} // namespace

@@ -1,0 +1,339 @@
+#include "toolkit/win32/SysPick.h"
+
+#include "toolkit/core/Loupe.h"
+#include "toolkit/win32/SysInternal.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace toolkit::win32::sys {
+
+namespace {
+const char* const PickClass = SWATCHLY_NAME "Pick";
+
+// One window on each monitor, each exactly its size: a window across several is one a window manager
+// may keep to one of them (Wine's, as a full-screen window).
+struct Pick {
+    Box screen;
+    std::vector<loupe::Rect> monitors;
+    std::vector<HWND> windows;
+    Image frozen; // the screen as it was, 0x00RRGGBB
+    loupe::Picture picture;
+    Image view;   // the loupe
+    RECT placed{}; // where it lies, in screen pixels
+    HFONT font = nullptr;
+    POINT point{};
+    PickLook look;
+    const std::function<std::string(Colour)>* text = nullptr;
+    int result = -1;
+    Colour picked = 0;
+};
+
+Colour ToColorref(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
+
+// A part of the screen redrawn in every window that shows it.
+void Invalidate(const Pick& p, const RECT& r)
+{
+    for (HWND w : p.windows) {
+        POINT corner{0, 0};
+        ClientToScreen(w, &corner);
+        const RECT local{r.left - corner.x, r.top - corner.y, r.right - corner.x, r.bottom - corner.y};
+        InvalidateRect(w, &local, FALSE);
+    }
+}
+
+void DrawLoupe(HWND hwnd, Pick& p)
+{
+    const int scale = p.look.scale, side = loupe::ViewSide * scale, strip = loupe::TextStrip * scale;
+    const bool shown = p.picture.Shown(p.point.x, p.point.y);
+    const std::uint32_t rgb = p.picture.At(p.point.x, p.point.y);
+    const std::string text = shown ? (*p.text)(ToColorref(rgb)) : "--";
+    HDC measure = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(measure, p.font);
+    SIZE extent{};
+    GetTextExtentPoint32A(measure, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(measure, old);
+    ReleaseDC(hwnd, measure);
+    const int width = loupe::Width(extent.cx, scale), height = loupe::Height(scale);
+    if (!MakeImage(p.view, width, height))
+        return;
+    FillImage(p.view, 0);
+    loupe::DrawSquare(p.view.bits, width, (width - side) / 2, scale, scale, p.picture, p.point.x, p.point.y,
+                      p.look.zfact, 0);
+    GdiFlush();
+    HDC dc = D(p.view.dc);
+    if (shown) {
+        const RECT swatch{scale, side + 2 * scale, strip, side + strip};
+        HBRUSH brush = CreateSolidBrush(ToColorref(rgb));
+        FillRect(dc, &swatch, brush);
+        DeleteObject(brush);
+    }
+    old = SelectObject(dc, p.font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    RECT line{scale + strip + 2 * scale, side + scale, width - scale, side + scale + strip};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &line, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    const loupe::Rect r = loupe::Place(p.point.x, p.point.y, width, height, loupe::Gap * scale, p.monitors);
+    const RECT before = p.placed;
+    p.placed = RECT{r.x, r.y, r.x + width, r.y + height};
+    Invalidate(p, before);
+    Invalidate(p, p.placed);
+}
+
+void MoveTo(HWND hwnd, Pick& p, POINT to)
+{
+    if (to.x == p.point.x && to.y == p.point.y)
+        return;
+    p.point = to;
+    DrawLoupe(hwnd, p);
+}
+
+void End(HWND hwnd, Pick& p, int result)
+{
+    p.result = result;
+    if (result == 0) {
+        p.picked = ToColorref(p.picture.At(p.point.x, p.point.y));
+        if (p.look.copy)
+            ClipboardSetText(hwnd, (*p.text)(p.picked));
+    }
+    ReleaseCapture();
+    for (HWND w : p.windows)
+        DestroyWindow(w);
+    p.windows.clear();
+    PostQuitMessage(0);
+}
+
+void Nudge(HWND hwnd, Pick& p, int dx, int dy)
+{
+    POINT to = p.point;
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    const int ux = (dx > 0) - (dx < 0), uy = (dy > 0) - (dy < 0);
+    for (int i = 0; i < steps && p.picture.Shown(to.x + ux, to.y + uy); ++i) {
+        to.x += ux;
+        to.y += uy;
+    }
+    MoveTo(hwnd, p, to);
+    SetCursorPos(to.x, to.y); // the pointer goes with it, so a click takes what the loupe shows
+}
+
+void Zoom(HWND hwnd, Pick& p, int change)
+{
+    const int z = std::clamp(p.look.zfact + change, 5, 15);
+    if (z == p.look.zfact)
+        return;
+    p.look.zfact = z;
+    DrawLoupe(hwnd, p);
+}
+
+LRESULT CALLBACK PickProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Pick* p = reinterpret_cast<Pick*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!p)
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    // Client pixels of the window the pointer's messages come to (the one holding it), as screen pixels.
+    const auto at = [hwnd, lParam] {
+        POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ClientToScreen(hwnd, &point);
+        return point;
+    };
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        const RECT& r = ps.rcPaint;
+        POINT corner{0, 0}; // the client area's top-left corner on the screen, wherever it was put
+        ClientToScreen(hwnd, &corner);
+        const int left = p->placed.left - corner.x, top = p->placed.top - corner.y;
+        // The loupe is left out of the picture's copy, so it never flickers.
+        SaveDC(dc);
+        ExcludeClipRect(dc, left, top, left + p->view.w, top + p->view.h);
+        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, D(p->frozen.dc), r.left + corner.x - p->screen.x,
+               r.top + corner.y - p->screen.y, SRCCOPY);
+        RestoreDC(dc, -1);
+        if (p->view.dc)
+            BitBlt(dc, left, top, p->view.w, p->view.h, D(p->view.dc), 0, 0, SRCCOPY);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETCURSOR:
+        SetCursor(LoadCursor(nullptr, IDC_CROSS));
+        return TRUE;
+    case WM_MOUSEMOVE:
+        MoveTo(hwnd, *p, at());
+        return 0;
+    case WM_LBUTTONDOWN:
+        MoveTo(hwnd, *p, at());
+        if (p->picture.Shown(p->point.x, p->point.y)) // no monitor shows it: there is no colour to give
+            End(hwnd, *p, 0);
+        return 0;
+    case WM_RBUTTONDOWN:
+        End(hwnd, *p, 1);
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (const short delta = static_cast<short>(HIWORD(wParam)))
+            Zoom(hwnd, *p, delta > 0 ? -5 : 5);
+        return 0;
+    case WM_KEYDOWN: {
+        const int step = (GetKeyState(VK_SHIFT) & 0x8000) ? 10 : 1;
+        switch (wParam) {
+        case VK_ESCAPE:
+            End(hwnd, *p, 1);
+            break;
+        case VK_RETURN:
+        case VK_SPACE:
+            if (p->picture.Shown(p->point.x, p->point.y))
+                End(hwnd, *p, 0);
+            break;
+        case VK_LEFT:
+            Nudge(hwnd, *p, -step, 0);
+            break;
+        case VK_RIGHT:
+            Nudge(hwnd, *p, step, 0);
+            break;
+        case VK_UP:
+            Nudge(hwnd, *p, 0, -step);
+            break;
+        case VK_DOWN:
+            Nudge(hwnd, *p, 0, step);
+            break;
+        case VK_ADD:
+        case VK_OEM_PLUS:
+            Zoom(hwnd, *p, -5);
+            break;
+        case VK_SUBTRACT:
+        case VK_OEM_MINUS:
+            Zoom(hwnd, *p, 5);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+    case WM_CAPTURECHANGED: {
+        // Another program's window took the pointer (a system dialog, say): the pick cannot go on unseen.
+        const HWND to = reinterpret_cast<HWND>(lParam);
+        if (p->result < 0 && std::find(p->windows.begin(), p->windows.end(), to) == p->windows.end())
+            End(hwnd, *p, 1);
+        return 0;
+    }
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+} // namespace
+
+int PickAnywhere(const std::function<std::string(Colour)>& text, const PickLook& look, Colour& picked, std::string& why)
+{
+    Pick p;
+    p.look = look;
+    p.text = &text;
+    p.screen = VirtualScreen();
+    for (const Box& m : Monitors())
+        p.monitors.push_back(loupe::Rect{m.x, m.y, m.w, m.h});
+    if (!MakeImage(p.frozen, p.screen.w, p.screen.h)) {
+        why = "no memory for a picture of the screen";
+        return 2;
+    }
+    HDC screen = GetDC(nullptr);
+    const bool read = screen && CopyScreen(p.frozen, screen, p.screen.x, p.screen.y);
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    if (!read) {
+        why = "the system gave no pixels (error " + std::to_string(GetLastError()) + ")";
+        FreeImage(p.frozen);
+        return 2;
+    }
+    p.picture = loupe::Picture{p.frozen.bits, p.screen.x, p.screen.y, p.screen.w, p.screen.h, &p.monitors};
+    p.font = CreateFontA(-11 * look.scale, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Tahoma");
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = PickProc;
+    wc.hInstance = Instance();
+    wc.lpszClassName = PickClass;
+    RegisterClassExA(&wc);
+    for (const loupe::Rect& m : p.monitors) {
+        HWND w = CreateWindowExA(WS_EX_TOPMOST, PickClass, SWATCHLY_NAME " pick", WS_POPUP, m.x, m.y,
+                                 m.w, m.h, nullptr, nullptr, Instance(), nullptr);
+        if (!w) {
+            why = "its window could not be opened: " + WindowFailure();
+            for (HWND made : p.windows)
+                DestroyWindow(made);
+            FreeImage(p.frozen);
+            DeleteObject(p.font);
+            return 2;
+        }
+        SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&p));
+        p.windows.push_back(w);
+    }
+    if (p.windows.empty()) {
+        why = "no monitor shows the screen";
+        FreeImage(p.frozen);
+        DeleteObject(p.font);
+        return 2;
+    }
+    GetCursorPos(&p.point);
+    // The window of the monitor that shows the pointer takes the keys and holds the pointer.
+    HWND main = p.windows.front();
+    for (std::size_t i = 0; i < p.windows.size(); ++i)
+        if (p.monitors[i].Contains(p.point.x, p.point.y))
+            main = p.windows[i];
+    DrawLoupe(main, p);
+    for (HWND w : p.windows)
+        if (w != main)
+            ShowWindow(w, SW_SHOW);
+    ShowWindow(main, SW_SHOW);
+    SetForegroundWindow(main);
+    SetFocus(main);
+    SetCapture(main);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    FreeImage(p.view);
+    FreeImage(p.frozen);
+    DeleteObject(p.font);
+    picked = p.picked;
+    return p.result < 0 ? 1 : p.result;
+}
+
+namespace {
+HANDLE out = nullptr, err = nullptr;
+
+bool Usable(HANDLE h) { return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN; }
+
+void Write(HANDLE h, const std::string& text)
+{
+    DWORD written = 0;
+    if (Usable(h))
+        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+} // namespace
+
+void AttachStandardStreams()
+{
+    out = GetStdHandle(STD_OUTPUT_HANDLE);
+    err = GetStdHandle(STD_ERROR_HANDLE);
+    if (Usable(out) && Usable(err))
+        return; // given by whoever started it: a pipe, a file, a console
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return; // started from no console: there is nowhere to write
+    const auto open = [] {
+        return CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    };
+    if (!Usable(out))
+        out = open();
+    if (!Usable(err))
+        err = open();
+}
+
+void WriteOut(const std::string& text) { Write(out, text); }
+void WriteErr(const std::string& text) { Write(err, text); }
+
+} // namespace toolkit::win32::sys
