@@ -1,6 +1,7 @@
 #include "toolkit/qt/Accessible.h"
 
 #include "toolkit/core/Backend.h"
+#include "toolkit/core/Reach.h"
 #include "toolkit/qt/Resources.h"
 #include "toolkit/qt/Widget.h"
 
@@ -25,34 +26,6 @@ QWidget* WidgetOf(const Control& c)
     return peer ? peer->Widget() : nullptr;
 }
 
-QRect InWindow(const QWidget& w) { return QRect(w.mapTo(w.window(), QPoint(0, 0)), w.size()); }
-
-bool MostlyWithin(const QRect& inner, const QRect& outer)
-{
-    const QRect common = inner.intersected(outer);
-    return 2LL * common.width() * common.height() >= 1LL * inner.width() * inner.height();
-}
-
-bool Holds(const Control& outer, const Control& inner)
-{
-    for (const Control* c = inner.Container; c; c = c->Container)
-        if (c == &outer)
-            return true;
-    return false;
-}
-
-// A press works what a click works; a control that takes keys instead (the preview swatch) hears
-// Enter, as from the keyboard.
-bool Pressable(const Control& c) { return c.Click || (c.KeyDown && c.kind != Kind::Form); }
-
-void Press(Control& c)
-{
-    if (c.Click)
-        Dispatch(c.Click);
-    else if (c.KeyDown)
-        Dispatch([&c] { c.KeyDown(vbKeyReturn, 0); });
-}
-
 QAccessible::Role RoleOf(const Control& c)
 {
     if (c.kind == Kind::Form)
@@ -66,19 +39,6 @@ QAccessible::Role RoleOf(const Control& c)
     return QAccessible::Graphic;
 }
 
-std::string NameOf(const Control& c)
-{
-    if (!c.AccessibleName.Get().empty())
-        return c.AccessibleName;
-    if (!c.ToolTipText.Get().empty())
-        return c.ToolTipText;
-    if (c.kind == Kind::Label)
-        return static_cast<const Label&>(c).Caption;
-    if (c.kind == Kind::Form)
-        return static_cast<const Form&>(c).Caption;
-    return {};
-}
-
 class ControlAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     ControlAccessible(QWidget* widget, Control& control)
@@ -90,7 +50,7 @@ public:
     {
         switch (t) {
         case QAccessible::Name:
-            return Latin1(NameOf(control_));
+            return Latin1(AccessibleNameOf(control_));
         case QAccessible::Description:
             return Latin1(control_.AccessibleDescription);
         case QAccessible::Value:
@@ -303,17 +263,6 @@ std::vector<PendingChange>& Pending()
     return pending;
 }
 
-// The controls Tab visits now, in order.
-std::vector<Control*> Stops(Form& form)
-{
-    std::vector<Control*> stops;
-    for (Control* c : form.Controls())
-        if (c->TabIndex >= 0 && Reachable(*c))
-            stops.push_back(c);
-    std::stable_sort(stops.begin(), stops.end(),
-                     [](const Control* a, const Control* b) { return a->TabIndex < b->TabIndex; });
-    return stops;
-}
 } // namespace
 
 void InstallAccessibility()
@@ -332,33 +281,15 @@ Control* ControlOf(const QWidget* widget)
 bool Reachable(const Control& c)
 {
     const QWidget* w = WidgetOf(c);
-    if (!w || !w->isVisible() || !w->isEnabled() || w->size().isEmpty())
+    if (!w || !w->isVisible())
         return false;
-    const QRect rect = InWindow(*w);
-    if (!MostlyWithin(rect, w->window()->rect()))
-        return false; // clipped off: the zoom area in the compact layout
-    Control* formControl = ControlOf(w->window());
-    if (!formControl || formControl->kind != Kind::Form)
-        return true;
-    const auto& controls = static_cast<Form*>(formControl)->Controls();
-    auto self = std::find(controls.begin(), controls.end(), &c);
-    if (self == controls.end())
-        return true;
-    // Only what paints all of itself hides what lies under it; hotspots are see-through.
-    for (auto above = self + 1; above != controls.end(); ++above) {
-        const Control& d = **above;
-        if ((d.kind != Kind::PictureBox && d.kind != Kind::TextBox) || Holds(d, c))
-            continue;
-        const QWidget* dw = WidgetOf(d);
-        if (dw && dw->isVisible() && MostlyWithin(rect, InWindow(*dw)))
-            return false;
-    }
-    return true;
+    const Control* window = ControlOf(w->window());
+    return !window || window->kind != Kind::Form || toolkit::Reachable(static_cast<const Form&>(*window), c);
 }
 
 bool FocusNext(Form& form, bool next)
 {
-    const std::vector<Control*> stops = Stops(form);
+    const std::vector<Control*> stops = TabStops(form);
     if (stops.empty())
         return false;
     Control* current = ControlOf(QApplication::focusWidget());
@@ -385,7 +316,7 @@ void KeepFocusReachable(Form& form)
     Control* current = ControlOf(focus);
     if (current && current->TabIndex >= 0 && Reachable(*current))
         return;
-    const std::vector<Control*> stops = Stops(form);
+    const std::vector<Control*> stops = TabStops(form);
     if (!stops.empty())
         WidgetOf(*stops.front())->setFocus(Qt::OtherFocusReason);
 }

@@ -1,0 +1,32 @@
+// What every backend tells assistive technology and the keyboard alike, from the controls themselves:
+// which of them the user can reach, the order Tab visits them in, and what each is called.
+#pragma once
+
+#include "toolkit/Controls.h"
+
+#include <string>
+#include <vector>
+
+namespace toolkit {
+
+// The control's rectangle in the window's client pixels, through the controls that hold it.
+struct PixelBox {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+PixelBox WindowBox(const Control& control);
+
+// Whether the user can see and reach the control: it and what holds it shown and enabled, mostly inside
+// the window (not clipped off with the zoom area of the compact layout) and not mostly under an
+// opaque control that lies above it (the About panel over the window, the code's field over green and
+// blue). Hotspots are see-through: only what paints all of itself hides what lies under it.
+bool Reachable(const Form& form, const Control& control);
+// The controls Tab visits now, lowest TabIndex first.
+std::vector<Control*> TabStops(const Form& form);
+// A press works what a click works; a control that takes keys instead (the preview swatch) hears
+// Enter, as from the keyboard.
+bool Pressable(const Control& control);
+void Press(Control& control);
+// What a screen reader says the control is: its own name, else its tooltip, else its caption.
+std::string AccessibleNameOf(const Control& control);
+
+} // namespace toolkit
