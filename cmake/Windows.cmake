@@ -17,7 +17,10 @@ add_library(toolkit_win32 STATIC ${TOOLKIT_WIN32_SOURCES})
 target_include_directories(toolkit_win32 PRIVATE ${CMAKE_SOURCE_DIR})
 # Windows 7 and newer; later calls are looked up at run time.
 target_compile_definitions(toolkit_win32 PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
-target_link_libraries(toolkit_win32 PUBLIC toolkit_core user32 gdi32 advapi32 comctl32 comdlg32)
+# comdlg32: the save dialog; oleacc, ole32 and oleaut32: what a screen reader asks of the window
+# (MSAA). All parts of Windows.
+target_link_libraries(toolkit_win32 PUBLIC toolkit_core user32 gdi32 advapi32 comctl32 comdlg32 oleacc ole32
+  oleaut32)
 
 set(SWATCHLY_RESOURCE_FILES
   resources/swatchly.ico resources/hand.cur resources/skin_expanded.bmp resources/skin_compact.bmp

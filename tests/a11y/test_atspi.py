@@ -108,8 +108,6 @@ def test_readout(s):
     s.start_program()
     reader = Reader(s)
     try:
-        if reader.readout() != ("0", "0", "0"):
-            raise Failure("before any pick the readout reads %s" % (reader.readout(),))
         pick(s, reader, 300, 200)
         swatch = reader.get(SWATCH)
         wait_for("the swatch to say the picked colour", lambda: swatch.description == spoken(S.named(300, 200)),

@@ -42,9 +42,11 @@ TEST(WindowsExecutable, IsA32BitGuiProgramThatNeedsOnlyWhatWindowsShips)
     EXPECT_NE(headers.find("(PE32)"), std::string::npos);
     EXPECT_NE(headers.find("(Windows GUI)"), std::string::npos);
 
-    // Every DLL a part of Windows itself: no C++ runtime, libgcc or winpthread beside the program.
+    // Every DLL a part of Windows itself: no C++ runtime, libgcc or winpthread beside the program
+    // (oleacc, ole32 and oleaut32 answer screen readers).
     const std::set<std::string> system{"advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll",
-                                       "kernel32.dll", "msvcrt.dll",   "shell32.dll",  "user32.dll"};
+                                       "kernel32.dll", "msvcrt.dll",   "ole32.dll",    "oleacc.dll",
+                                       "oleaut32.dll", "shell32.dll",  "user32.dll"};
     std::set<std::string> imported;
     for (const std::string& line : Lines(headers))
         if (const std::size_t at = line.find("DLL Name: "); at != std::string::npos) {

@@ -93,4 +93,26 @@ std::string AccessibleNameOf(const Control& c)
     return {};
 }
 
+std::vector<Dash> FocusRing(const PixelBox& r, int k)
+{
+    std::vector<Dash> dashes;
+    if (k < 1 || r.w < 2 * k || r.h < 2 * k)
+        return dashes;
+    const int dash = 2 * k;
+    auto edge = [&](int x, int y, int length, bool across) {
+        for (int i = 0, n = 0; i < length; i += dash, ++n) {
+            const int run = std::min(dash, length - i);
+            const COLORREF colour = n % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+            dashes.push_back(across ? Dash{{x + i, y, run, k}, colour} : Dash{{x, y + i, k, run}, colour});
+        }
+    };
+    edge(r.x, r.y, r.w, true);
+    edge(r.x, r.y + r.h - k, r.w, true);
+    edge(r.x, r.y, r.h, false);
+    edge(r.x + r.w - k, r.y, r.h, false);
+    return dashes;
+}
+
+PixelBox AroundWithGap(const PixelBox& c, int k) { return PixelBox{c.x - 2 * k, c.y - 2 * k, c.w + 4 * k, c.h + 4 * k}; }
+
 } // namespace toolkit

@@ -29,4 +29,14 @@ void Press(Control& control);
 // What a screen reader says the control is: its own name, else its tooltip, else its caption.
 std::string AccessibleNameOf(const Control& control);
 
+// The focus mark, a ring on the edge of this rectangle: dashes of black and white, visible on any
+// colour, two pixels long and one thick for each step k of the window's scale.
+struct Dash {
+    PixelBox box;
+    COLORREF colour;
+};
+std::vector<Dash> FocusRing(const PixelBox& ring, int k);
+// The ring of a control marked round it, a pixel's gap off its edge, so its glyph stays whole.
+PixelBox AroundWithGap(const PixelBox& control, int k);
+
 } // namespace toolkit

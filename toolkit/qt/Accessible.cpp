@@ -339,32 +339,15 @@ bool MarkedOnOwnEdge(const QWidget& widget)
 
 QRect MarkRect(const QWidget& widget)
 {
-    const int k = std::max(1, WindowScale());
-    return widget.geometry().adjusted(-2 * k, -2 * k, 2 * k, 2 * k);
+    const QRect g = widget.geometry();
+    const PixelBox r = AroundWithGap(PixelBox{g.x(), g.y(), g.width(), g.height()}, std::max(1, WindowScale()));
+    return QRect(r.x, r.y, r.w, r.h);
 }
 
 void PaintRing(QPainter& p, const QRect& r)
 {
-    const int k = std::max(1, WindowScale());
-    const int x0 = r.left(), y0 = r.top(), w = r.width(), h = r.height();
-    if (w < 2 * k || h < 2 * k)
-        return;
-    // Dashes two pixels long (at the window's scale), alternating, along each edge.
-    const int dash = 2 * k;
-    auto edge = [&](int x, int y, int length, bool across) {
-        for (int i = 0, n = 0; i < length; i += dash, ++n) {
-            const int run = std::min(dash, length - i);
-            const QColor colour = n % 2 ? Qt::white : Qt::black;
-            if (across)
-                p.fillRect(x + i, y, run, k, colour);
-            else
-                p.fillRect(x, y + i, k, run, colour);
-        }
-    };
-    edge(x0, y0, w, true);
-    edge(x0, y0 + h - k, w, true);
-    edge(x0, y0, h, false);
-    edge(x0 + w - k, y0, h, false);
+    for (const Dash& d : FocusRing(PixelBox{r.x(), r.y(), r.width(), r.height()}, std::max(1, WindowScale())))
+        p.fillRect(d.box.x, d.box.y, d.box.w, d.box.h, ColourOf(d.colour));
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "toolkit/core/Attach.h"
 #include "toolkit/core/Decoration.h"
+#include "toolkit/core/Reach.h"
 #include "toolkit/win32/SmallPeers.h"
 
 #include <algorithm>
@@ -87,6 +88,7 @@ FormPeer::FormPeer(Form& form) : Holder(*this, form), form_(form)
 {
     const PictureRef& icon = form.Icon;
     SetWindow(sys::CreateForm(this, form.Caption, icon ? icon->Name : std::string()));
+    sys::SetParts(window_, this);
     FormPeers()[&form] = this;
 }
 
@@ -98,6 +100,7 @@ FormPeer::~FormPeer()
         Holders().erase(c);
     }
     form_.SetPeer(nullptr);
+    sys::SetParts(window_, nullptr);
     peers_.clear(); // the children's windows first
     Timers().clear();
     sys::Destroy(window_);
@@ -116,7 +119,104 @@ void EventDone()
         peer->PresentDrawings();
         peer->ApplyGeometry();
         peer->FollowDpi();
+        peer->TellChanges();
     }
+}
+
+std::vector<Control*> FormPeer::Described() const
+{
+    std::vector<Control*> described;
+    for (Control* c : form_.Controls())
+        if (c->kind == Kind::TextBox || c->kind == Kind::Image || c->kind == Kind::Label || c->kind == Kind::PictureBox)
+            described.push_back(c);
+    return described;
+}
+
+std::string FormPeer::Name() { return AccessibleNameOf(form_); }
+
+std::vector<sys::Part> FormPeer::List()
+{
+    const Control* focus = Focused();
+    std::vector<sys::Part> parts;
+    for (Control* c : Described()) {
+        sys::Part p;
+        p.name = AccessibleNameOf(*c);
+        p.description = c->AccessibleDescription;
+        if (c->kind == Kind::TextBox)
+            p.value = static_cast<TextBox&>(*c).Text;
+        p.role = c->kind == Kind::TextBox               ? sys::PartRole::Text
+                 : Pressable(*c) || c->MouseDown        ? sys::PartRole::Button
+                 : c->kind == Kind::PictureBox          ? sys::PartRole::Panel
+                                                        : sys::PartRole::Graphic;
+        p.shown = Reachable(form_, *c);
+        p.focusable = p.shown && c->TabIndex >= 0;
+        p.focused = c == focus;
+        p.pressable = Pressable(*c);
+        if (p.pressable && p.focusable)
+            p.shortcut = "Space";
+        const PixelBox b = WindowBox(*c);
+        p.box = sys::Box{b.x, b.y, b.w, b.h};
+        parts.push_back(std::move(p));
+    }
+    told_ = parts;
+    return parts;
+}
+
+void FormPeer::Press(int number)
+{
+    const std::vector<Control*> described = Described();
+    if (number < 1 || static_cast<std::size_t>(number) > described.size())
+        return;
+    Control& c = *described[static_cast<std::size_t>(number) - 1];
+    if (Pressable(c) && Reachable(form_, c))
+        toolkit::Press(c);
+}
+
+// Once a reader has asked, each event's changes of a name, a description (the swatch's colour) or the
+// focus are told, once each.
+void FormPeer::TellChanges()
+{
+    // The picture box with the focus shows its mark itself.
+    const Control* focus = keysInUse_ ? Focused() : nullptr;
+    for (Control* c : form_.Controls())
+        if (auto* picture = c->kind == Kind::PictureBox ? dynamic_cast<PicturePeer*>(c->GetPeer()) : nullptr)
+            picture->Mark(c == focus);
+    if (told_.empty())
+        return;
+    const std::vector<sys::Part> before = told_;
+    const std::vector<sys::Part> now = List();
+    for (std::size_t i = 0; i < now.size() && i < before.size(); ++i) {
+        const int number = static_cast<int>(i + 1);
+        if (now[i].name != before[i].name)
+            sys::PartChanged(window_, number, sys::PartChange::Name);
+        if (now[i].description != before[i].description)
+            sys::PartChanged(window_, number, sys::PartChange::Description);
+        if (now[i].focused && !before[i].focused)
+            sys::PartChanged(window_, number, sys::PartChange::Focus);
+    }
+}
+
+Control* FormPeer::Focused() const
+{
+    if (focused_ && focused_->TabIndex >= 0 && Reachable(form_, *focused_))
+        return focused_;
+    const std::vector<Control*> stops = TabStops(form_);
+    return stops.empty() ? nullptr : stops.front();
+}
+
+void FormPeer::MoveFocus(bool next)
+{
+    const std::vector<Control*> stops = TabStops(form_);
+    if (stops.empty())
+        return;
+    auto at = std::find(stops.begin(), stops.end(), Focused());
+    if (at == stops.end())
+        focused_ = next ? stops.front() : stops.back();
+    else if (next)
+        focused_ = at + 1 == stops.end() ? stops.front() : *(at + 1);
+    else
+        focused_ = at == stops.begin() ? stops.back() : *(at - 1);
+    sys::Invalidate(window_);
 }
 
 namespace {
@@ -259,6 +359,13 @@ void FormPeer::OnPaint(sys::Painter& p)
             PaintDecoration(*c, decorations);
         }
     }
+    // The focus mark round the control the keys work on, once they are in use; a picture box, a window
+    // of its own, shows it on its own edge. A control inside a panel lies in the panel's window, which
+    // the form's paint cannot reach.
+    if (const Control* focus = keysInUse_ ? Focused() : nullptr;
+        focus && !focus->Container && focus->kind != Kind::PictureBox)
+        for (const Dash& d : FocusRing(AroundWithGap(WindowBox(*focus), WindowScale()), WindowScale()))
+            p.Fill(sys::Box{d.box.x, d.box.y, d.box.w, d.box.h}, d.colour);
 }
 
 void FormPeer::OnMouse(const sys::Mouse& m)
@@ -305,16 +412,61 @@ void FormPeer::OnTimer(unsigned id)
         Dispatch(it->second->Owner().Tick);
 }
 
+namespace {
+// The keys the toolkit names, by the system's own virtual-key codes; 0 for any other. + and - on the
+// main keys are those of the keypad.
+std::int16_t KeyCodeOf(int code)
+{
+    constexpr int OemPlus = 0xBB, OemMinus = 0xBD;
+    if (code >= 'A' && code <= 'Z')
+        return static_cast<std::int16_t>(code);
+    switch (code) {
+    case vbKeyReturn:
+    case vbKeyEscape:
+    case vbKeySpace:
+    case vbKeyLeft:
+    case vbKeyUp:
+    case vbKeyRight:
+    case vbKeyDown:
+    case vbKeyApps:
+    case vbKeyAdd:
+    case vbKeySubtract:
+    case vbKeyF1:
+    case vbKeyF10:
+        return static_cast<std::int16_t>(code);
+    case OemPlus:
+        return vbKeyAdd;
+    case OemMinus:
+        return vbKeySubtract;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
 void FormPeer::OnKey(int code, int shift)
 {
     CheckHeldButtons(); // a key during a pick whose release was lost ends the pick first
-    // The keys the toolkit names, by the system's own virtual-key codes.
-    const bool named =
-        (code >= vbKeyLeft && code <= vbKeyDown) || code == vbKeyApps || code == vbKeyF10 || code == vbKeyEscape;
-    if (!named || !form_.KeyDown)
+    if (!std::exchange(keysInUse_, true))
+        sys::Invalidate(window_); // the focus mark shows from now on
+    constexpr int TabKey = 9;
+    if (code == TabKey && (shift & vbCtrlMask) == 0) {
+        MoveFocus((shift & vbShiftMask) == 0);
+        TellChanges();
         return;
-    const auto k = static_cast<std::int16_t>(code), s = static_cast<std::int16_t>(shift);
-    Dispatch([&] { form_.KeyDown(k, s); });
+    }
+    const std::int16_t k = KeyCodeOf(code), s = static_cast<std::int16_t>(shift);
+    if (k == 0)
+        return;
+    // The focused control hears the key first, as on a desktop: its own KeyDown, else Space and Enter
+    // press it; any other key is the window's.
+    if (Control* focus = Focused(); focus && focus->KeyDown) {
+        Dispatch([&] { focus->KeyDown(k, s); });
+    } else if (focus && focus->Click && (k == vbKeySpace || k == vbKeyReturn) && (s & vbCtrlMask) == 0) {
+        Dispatch(focus->Click);
+    } else if (form_.KeyDown) {
+        Dispatch([&] { form_.KeyDown(k, s); });
+    }
 }
 
 void FormPeer::OnMoved(int x, int y)

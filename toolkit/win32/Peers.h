@@ -75,7 +75,7 @@ private:
     int nudgeX_ = 0, nudgeY_ = 0;
 };
 
-class FormPeer final : public Peer, public Holder {
+class FormPeer final : public Peer, public Holder, public sys::Parts {
 public:
     explicit FormPeer(Form& form);
     ~FormPeer() override;
@@ -102,6 +102,12 @@ public:
     void OnDpiChanged(int dpi) override;
     // Takes the scale of a DPI the system reported, once no button is held.
     void FollowDpi();
+    // What a screen reader reads of the controls (sys::Parts), and what changed of it since it last
+    // read, told when an event is done.
+    std::string Name() override;
+    std::vector<sys::Part> List() override;
+    void Press(int number) override;
+    void TellChanges();
 
 protected:
     void Local(const Control& target, const sys::Mouse& m, float& x, float& y) const override;
@@ -111,6 +117,15 @@ private:
     PendingGeometry geometry_;
     int dpi_ = 0; // reported and not yet followed; -1: reported during a held gesture, asked again after
     std::vector<std::unique_ptr<Peer>> peers_;
+    // The controls a reader hears of, in the order of their numbers, and what it was last told.
+    std::vector<Control*> Described() const;
+    std::vector<sys::Part> told_;
+    // The control Tab took the focus to (the first stop until then), and whether the keyboard is in use,
+    // which shows its mark.
+    Control* Focused() const;
+    void MoveFocus(bool next);
+    Control* focused_ = nullptr;
+    bool keysInUse_ = false;
 };
 
 FormPeer* PeerOf(Form& form);

@@ -6,6 +6,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/Decoration.h"
+#include "toolkit/core/Reach.h"
 #include "toolkit/core/TimerPeer.h"
 #include "toolkit/win32/Peers.h"
 
@@ -112,7 +113,7 @@ public:
         if (what & (ChangeLook | ChangeSurface)) {
             // A box that shows only its colour (the preview swatch, on every move of a pick) takes it at
             // once, without the round trips of a paint.
-            if (!image_.dc && !box_.Picture.Get() && light_.empty())
+            if (!image_.dc && !box_.Picture.Get() && light_.empty() && !marked_)
                 sys::FillWindow(window_, box_.BackColor);
             else
                 sys::Invalidate(window_);
@@ -139,13 +140,23 @@ public:
         if (shown_.size() == n && std::equal(shown_.begin(), shown_.end(), image_.bits))
             return; // the window already shows this
         shown_.assign(image_.bits, image_.bits + n);
-        sys::Present(window_, image_);
+        if (marked_)
+            sys::Invalidate(window_); // the paint puts the mark over the drawing
+        else
+            sys::Present(window_, image_);
         ++presents;
+    }
+    // The focus mark on the box's own edge, over what it shows.
+    void Mark(bool marked)
+    {
+        if (std::exchange(marked_, marked) != marked)
+            sys::Invalidate(window_);
     }
     void OnPaint(sys::Painter& painter) override
     {
         if (image_.dc && box_.AutoRedraw != False) {
             painter.Copy(image_, 0, 0); // the box keeps its drawing
+            PaintMark(painter);
             return;
         }
         painter.Fill(sys::Box{0, 0, std::max(1, box_.PixelWidth()), std::max(1, box_.PixelHeight())}, box_.BackColor);
@@ -156,9 +167,17 @@ public:
             Clear();
             shown_.assign(image_.bits, image_.bits + static_cast<std::size_t>(image_.w) * image_.h);
         }
+        PaintMark(painter);
     }
 
 private:
+    void PaintMark(sys::Painter& painter) const
+    {
+        if (marked_)
+            for (const Dash& d : FocusRing(PixelBox{0, 0, box_.PixelWidth(), box_.PixelHeight()}, WindowScale()))
+                painter.Fill(sys::Box{d.box.x, d.box.y, d.box.w, d.box.h}, d.colour);
+    }
+    bool marked_ = false;
     void Clear()
     {
         sys::FillImage(image_, box_.BackColor);

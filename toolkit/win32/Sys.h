@@ -83,6 +83,32 @@ public:
     virtual void OnDpiChanged(int) {}
 };
 
+// What assistive technology (a screen reader through MSAA, or UI Automation through it) asks of a
+// window about the parts it draws itself, each by its number from 1: the window answers for them.
+enum class PartRole { Text, Button, Panel, Graphic };
+struct Part {
+    std::string name, value, description, shortcut;
+    PartRole role = PartRole::Graphic;
+    bool shown = false, focusable = false, focused = false, pressable = false;
+    Box box; // in the window's client pixels
+};
+class Parts {
+public:
+    virtual std::string Name() = 0; // the window's own
+    virtual std::vector<Part> List() = 0;
+    // A reader pressed the part (numbered from 1); it comes as an event of its own, after the reader's
+    // call has its answer.
+    virtual void Press(int number) = 0;
+
+protected:
+    ~Parts() = default;
+};
+// From now on the window answers for its parts (nullptr: the system's answer again).
+void SetParts(Handle window, Parts* parts);
+enum class PartChange { Name, Description, Focus };
+// Tells assistive technology that a part (numbered from 1) changed.
+void PartChanged(Handle window, int number, PartChange change);
+
 // Process set-up: physical pixels on scaled desktops, the common controls, the window classes.
 void Start();
 // Runs the message loop until Quit; returns its status.

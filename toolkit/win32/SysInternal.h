@@ -51,7 +51,12 @@ struct WindowState {
     HANDLE host = nullptr;   // under Wine, the X window that shows it, once it has one
     DWORD lastLook = 0;
     std::set<UINT_PTR> timers{}; // those of its timers that run
+    Parts* parts = nullptr;      // what it tells assistive technology of the parts it draws
 };
+// A reader's press of a part, posted to the window: wParam is the part's number.
+constexpr UINT PressPartMessage = WM_APP + 0x31;
+// WM_GETOBJECT and PressPartMessage (SysAccessible.cpp): true when the message was one of theirs.
+bool AccessibleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 struct EditState {
     Client* client = nullptr;

@@ -115,6 +115,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return DefWindowProcA(hwnd, message, wParam, lParam);
     if (MouseMessage(hwnd, message, wParam, lParam, client))
         return 0;
+    if (LRESULT answer = 0; AccessibleMessage(hwnd, message, wParam, lParam, answer))
+        return answer;
     switch (message) {
     case WM_PAINT:
         Paint(hwnd, client);
