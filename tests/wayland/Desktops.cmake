@@ -28,7 +28,7 @@ target_link_libraries(kwin_grab PRIVATE toolkit_qt toolkit_registry)
 foreach(desktop gnome kde)
   add_test(NAME desktop_${desktop} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wayland/test_${desktop}.sh)
   # Alone: a whole desktop drawn in software loads the machine enough to slow the tests beside it.
-  set_tests_properties(desktop_${desktop} PROPERTIES RUN_SERIAL ON TIMEOUT 180 LABELS desktop
+  set_tests_properties(desktop_${desktop} PROPERTIES RUN_SERIAL ON TIMEOUT 300 LABELS desktop
     ENVIRONMENT_MODIFICATION "${SWATCHLY_TEST_ENVIRONMENT}" ENVIRONMENT
     "SWATCHLY_BINARY=$<TARGET_FILE:swatchly>;SWATCHLY_TOOLS=$<TARGET_FILE_DIR:colour_wall>;SWATCHLY_DESKTOP_ENTRY=${CMAKE_SOURCE_DIR}/packaging/example.norvane.Swatchly.desktop")
 endforeach()

@@ -250,9 +250,10 @@ void Compositor::Started()
             }
             return !wayland_.empty() && !xDisplay_.empty();
         },
-        10000);
+        xtest::StartWait);
     if (!up)
-        throw std::runtime_error("the compositor did not come up: " + Slurp(log_));
+        throw std::runtime_error("the compositor did not come up (its socket and its XWayland's display) within " +
+                                 std::to_string(xtest::StartWait / 1000) + " s: " + Slurp(log_));
     // Let root's clients into the XWayland; asking also starts it where it starts on demand.
     bool open = false;
     xtest::WaitFor(
@@ -262,9 +263,10 @@ void Compositor::Started()
             open = p == 0;
             return open;
         },
-        10000);
+        xtest::StartWait);
     if (!open)
-        throw std::runtime_error("the compositor's XWayland lets nobody in: " + Slurp(log_));
+        throw std::runtime_error("the compositor's XWayland let nobody in within " +
+                                 std::to_string(xtest::StartWait / 1000) + " s: " + Slurp(log_));
 }
 
 Compositor::~Compositor()
@@ -423,15 +425,17 @@ Program::Program(const Compositor& desktop, std::map<std::string, std::string> e
         execl(SWATCHLY_BINARY, "swatchly", static_cast<char*>(nullptr));
         _exit(127);
     }
-    const std::string found = desktop.Sh("timeout 10 xdotool search --sync --all --onlyvisible --pid " +
-                                         std::to_string(pid_) + " --class swatchly");
+    const std::string found = desktop.Sh("timeout " + std::to_string(xtest::StartWait / 1000) +
+                                         " xdotool search --sync --all --onlyvisible --pid " + std::to_string(pid_) +
+                                         " --class swatchly");
     window_ = found.substr(0, found.find('\n'));
     if (window_.empty()) {
         const std::string err = Stderr();
         Stop(pid_, false);
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
-        throw std::runtime_error("the program's window did not appear: " + err);
+        throw std::runtime_error("the program's window did not appear within " +
+                                 std::to_string(xtest::StartWait / 1000) + " s: " + err);
     }
 }
 

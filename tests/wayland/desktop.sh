@@ -10,7 +10,8 @@ fail() {
     for log in "$tmp"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 15 "$log" >&2; }; done
     exit 1
 }
-# Waits until the command succeeds, for at most the seconds given.
+# Waits until the command succeeds, for at most the seconds given. The limits are those of a loaded
+# 2-core machine: a desktop drawn in software comes up there many times slower than on an idle one.
 wait_for() {
     local seconds=$1 i
     shift
@@ -45,7 +46,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
 start session-bus dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork
-wait_for 5 test -S "$XDG_RUNTIME_DIR/bus" || fail "no session bus"
+wait_for 30 test -S "$XDG_RUNTIME_DIR/bus" || fail "no session bus (its socket within 30 s)"
 wayland=swatchly-test-$$
 
 # The X display a compositor's XWayland took: the lowest whose lock names the process.
@@ -71,26 +72,26 @@ start_gnome() {
     dbus-update-activation-environment XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME XDG_CONFIG_HOME \
         XDG_DATA_HOME DBUS_SYSTEM_BUS_ADDRESS WAYLAND_DISPLAY
     start pipewire pipewire
-    wait_for 5 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
+    wait_for 30 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start (its socket within 30 s)"
     start wireplumber wireplumber
     start gnome-shell gnome-shell --headless --wayland --wayland-display="$wayland" --virtual-monitor 1280x720 \
         --sm-disable
     local shell=$started
     compositor_pid=$shell
-    wait_for 30 test -S "$XDG_RUNTIME_DIR/$wayland" || fail "gnome-shell did not start"
-    wait_for 10 xwayland_display "$shell" || fail "gnome-shell has no XWayland"
+    wait_for 90 test -S "$XDG_RUNTIME_DIR/$wayland" || fail "gnome-shell did not start (its Wayland socket within 90 s)"
+    wait_for 60 xwayland_display "$shell" || fail "gnome-shell has no XWayland (its display's lock within 60 s)"
     export DISPLAY=$(xwayland_display "$shell")
     export WAYLAND_DISPLAY=$wayland
-    wait_for 10 ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* || fail "no XWayland authority"
+    wait_for 60 ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* || fail "no XWayland authority (its file within 60 s)"
     export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
-    wait_for 20 gdbus introspect --session --dest org.gnome.Mutter.RemoteDesktop \
-        --object-path /org/gnome/Mutter/RemoteDesktop || fail "no remote desktop on GNOME"
+    wait_for 60 gdbus introspect --session --dest org.gnome.Mutter.RemoteDesktop \
+        --object-path /org/gnome/Mutter/RemoteDesktop || fail "no remote desktop on GNOME (its bus name within 60 s)"
     # GNOME's pointer, as a remote desktop drives it; "ok" answers each command.
     coproc INPUT { "$SWATCHLY_TOOLS/mutter_input" 2>"$tmp/input.log"; }
     cleanups+=("stop ${INPUT_PID}")
     local answer
-    read -r -t 10 answer <&"${INPUT[0]}" || true
-    [ "$answer" = ready ] || fail "Mutter's remote desktop: $answer"
+    read -r -t 30 answer <&"${INPUT[0]}" || true
+    [ "$answer" = ready ] || fail "Mutter's remote desktop: ${answer:-not ready within 30 s}"
     # The session starts in the overview; Escape leaves it.
     input "key 65307"
     sleep 0.5
@@ -98,8 +99,8 @@ start_gnome() {
 input() {
     local answer
     echo "$1" >&"${INPUT[1]}"
-    read -r -t 5 answer <&"${INPUT[0]}" || true
-    [ "$answer" = ok ] || fail "input '$1': $answer"
+    read -r -t 20 answer <&"${INPUT[0]}" || true
+    [ "$answer" = ok ] || fail "input '$1': ${answer:-no answer within 20 s}"
 }
 # As a hand clicks: it comes to the place, rests, presses, lets go (GTK's dialogs take no quicker click).
 click() {
@@ -119,10 +120,10 @@ start_kde() {
     start kwin "$tmp/kwin_wayland" --virtual --width 1280 --height 720 --socket "$wayland" --xwayland --no-lockscreen
     local kwin=$started
     compositor_pid=$kwin
-    wait_for 30 test -S "$XDG_RUNTIME_DIR/$wayland" || fail "kwin_wayland did not start"
+    wait_for 90 test -S "$XDG_RUNTIME_DIR/$wayland" || fail "kwin_wayland did not start (its Wayland socket within 90 s)"
     export WAYLAND_DISPLAY=$wayland
     local x
-    for ((x = 0; x < 200; x++)); do
+    for ((x = 0; x < 1200; x++)); do
         local child
         for child in $(pgrep -P "$kwin" Xwayland || true); do
             [ -n "$(xwayland_display "$child")" ] && export DISPLAY=$(xwayland_display "$child")
@@ -131,8 +132,8 @@ start_kde() {
         [ -n "$(xwayland_display "$kwin")" ] && { export DISPLAY=$(xwayland_display "$kwin"); break; }
         sleep 0.05
     done
-    [ -n "${DISPLAY:-}" ] || fail "kwin_wayland has no XWayland"
-    wait_for 10 xdpyinfo || fail "XWayland on $DISPLAY does not answer"
+    [ -n "${DISPLAY:-}" ] || fail "kwin_wayland has no XWayland (its display's lock within 60 s)"
+    wait_for 60 xdpyinfo || fail "XWayland on $DISPLAY does not answer (within 60 s)"
 }
 
 # The picture of known colours over the whole output (see colour_wall.cpp); "swap" changes it.
@@ -140,8 +141,8 @@ show_wall() {
     coproc WALL { "$SWATCHLY_TOOLS/colour_wall" 2>"$tmp/wall.log"; }
     cleanups+=("stop ${WALL_PID}")
     local answer
-    read -r -t 20 answer <&"${WALL[0]}" || true
-    [[ "$answer" == shown* ]] || fail "the picture was not shown: $answer"
+    read -r -t 60 answer <&"${WALL[0]}" || true
+    [[ "$answer" == shown* ]] || fail "the picture was not shown: ${answer:-not within 60 s}"
     sleep 0.5
 }
 swap_wall() { echo swap >&"${WALL[1]}"; }
@@ -151,13 +152,13 @@ start_swatchly() {
     start swatchly "$SWATCHLY_BINARY"
     swatchly_pid=$started
     local id=
-    for ((x = 0; x < 200; x++)); do
+    for ((x = 0; x < 1200; x++)); do
         id=$(xdotool search --all --onlyvisible --pid "$swatchly_pid" 2>/dev/null | head -n 1 || true)
         [ -n "$id" ] && break
         kill -0 "$swatchly_pid" 2>/dev/null || fail "Swatchly ended at start"
         sleep 0.05
     done
-    [ -n "$id" ] || fail "Swatchly's window did not appear"
+    [ -n "$id" ] || fail "Swatchly's window did not appear (within 60 s)"
     swatchly_window=$id
     eval "$(xdotool getwindowgeometry --shell "$id")"
     wx=$X wy=$Y
@@ -170,11 +171,22 @@ copy() {
     printf none | xclip -selection clipboard >/dev/null 2>&1
     click $((wx + 19)) $((wy + 72))
     local i
-    for ((i = 0; i < 60; i++)); do
+    for ((i = 0; i < 200; i++)); do
         [ "$(clipboard)" != none ] && break
         sleep 0.05
     done
     clipboard
+}
+# Copies until the clipboard holds what is wanted, or for 20 s; prints what it last held. A pick or a
+# refresh through the desktop lands when the desktop answers, which a loaded machine does late.
+copy_until() {
+    local got i
+    for ((i = 0; i < 20; i++)); do
+        got=$(copy)
+        [ "$got" = "$1" ] && break
+        sleep 1
+    done
+    echo "$got"
 }
 
 # The picks both desktops must read exactly, then the refresh following a change of the picture. The
@@ -184,19 +196,18 @@ picks_of_the_wall() {
     # The checker's single pixels, black beside white: a read one device pixel off shows; the pointer
     # lies on the pixel picked, so a cursor in the frame shows too.
     pick 321 181
-    [ "$(copy)" = "0 0 0" ] || fail "the black pixel read '$(clipboard)'"
+    [ "$(copy_until "0 0 0")" = "0 0 0" ] || fail "the black pixel read '$(clipboard)'"
     pick 322 181 1
     # With the pointer resting on the white pixel, the refresh still reads white, not the pointer.
     [ "$(shown_pixel $((wx + 35)) $((wy + 43)))" = "#FFFFFF" ] ||
         fail "under the pointer the refresh read $(shown_pixel $((wx + 35)) $((wy + 43)))"
-    [ "$(copy)" = "255 255 255" ] || fail "the white pixel read '$(clipboard)'"
+    [ "$(copy_until "255 255 255")" = "255 255 255" ] || fail "the white pixel read '$(clipboard)'"
     pick 1000 600
-    [ "$(copy)" = "250 220 90" ] || fail "the yellow quarter read '$(clipboard)'"
+    [ "$(copy_until "250 220 90")" = "250 220 90" ] || fail "the yellow quarter read '$(clipboard)'"
     # The refresh: the picture changes under the point, and the readout follows.
     pick 100 100 ${1:-}
-    [ "$(copy)" = "200 30 40" ] || fail "the red quarter read '$(clipboard)'"
+    [ "$(copy_until "200 30 40")" = "200 30 40" ] || fail "the red quarter read '$(clipboard)'"
     input "move 100 100"
     swap_wall
-    sleep 1
-    [ "$(copy)" = "250 220 90" ] || fail "after the change the refresh read '$(clipboard)'"
+    [ "$(copy_until "250 220 90")" = "250 220 90" ] || fail "after the change the refresh read '$(clipboard)'"
 }

@@ -16,8 +16,8 @@ entry swatchly-test-input "$SWATCHLY_TOOLS/kwin_input" X-KDE-Wayland-Interfaces=
 entry swatchly-test-grab "$SWATCHLY_TOOLS/kwin_grab" X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2
 coproc INPUT { "$SWATCHLY_TOOLS/kwin_input" 2>"$tmp/input.log"; }
 cleanups+=("stop ${INPUT_PID}")
-read -r -t 10 answer <&"${INPUT[0]}" || true
-[ "$answer" = ready ] || fail "KWin's fake input: $answer $(cat "$tmp/input.log")"
+read -r -t 30 answer <&"${INPUT[0]}" || true
+[ "$answer" = ready ] || fail "KWin's fake input: ${answer:-not ready within 30 s} $(cat "$tmp/input.log")"
 
 start_swatchly
 grep -q "cannot read" "$tmp/swatchly.log" && fail "KWin gave no pixels: $(cat "$tmp/swatchly.log")"

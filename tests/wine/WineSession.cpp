@@ -152,10 +152,14 @@ WineProgram::WineProgram(const WinePrefix& prefix, const std::string& exe, const
     outputPath_ = prefix.Dir() + "/program-output";
     pid_ = desktop.empty() ? Spawn({"wine", exe}, outputPath_)
                            : Spawn({"wine", "explorer", "/desktop=" + desktop, exe}, outputPath_);
-    const std::string found = Sh("timeout 30 xdotool search --sync --onlyvisible --classname swatchly.exe");
+    const std::string found = Sh("timeout " + std::to_string(xtest::StartWait / 1000) +
+                                 " xdotool search --sync --onlyvisible --classname swatchly.exe");
     window_ = found.substr(0, found.find('\n'));
     if (window_.empty())
-        throw std::runtime_error("the program's window did not appear: " + Output());
+        throw std::runtime_error("the program's window did not appear: " +
+                                 (Running() ? "none was shown within " + std::to_string(xtest::StartWait / 1000) + " s"
+                                            : "Wine ended with status " + std::to_string(status_)) +
+                                 "; it said: " + Output());
 }
 
 WineProgram::~WineProgram()

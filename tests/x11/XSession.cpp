@@ -486,10 +486,10 @@ Program::Program(std::map<std::string, std::string> env, std::string configHome,
             window_ = found.substr(0, found.find('\n'));
             return !window_.empty() || !Running();
         },
-        ProgramWait);
+        StartWait);
     if (window_.empty())
         throw std::runtime_error(std::string("the program's window did not appear: ") +
-                                 (Running() ? "none was shown within " + std::to_string(ProgramWait / 1000) + " s"
+                                 (Running() ? "none was shown within " + std::to_string(StartWait / 1000) + " s"
                                             : "it ended with status " + std::to_string(status_)) +
                                  "; it said: " + Stderr());
 }
@@ -533,11 +533,11 @@ WindowManager::WindowManager(const std::string& program) : dir_(TempDir())
             }
             return Sh("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
         },
-        WindowManagerWait);
+        StartWait);
     if (pid_ < 0 || !up) {
         const std::string said = Said(dir_ + "/log");
         const std::string why = pid_ < 0 ? " ended at start" : " did not set _NET_SUPPORTING_WM_CHECK within " +
-                                                                    std::to_string(WindowManagerWait / 1000) + " s";
+                                                                    std::to_string(StartWait / 1000) + " s";
         End(pid_);
         bus_.Stop();
         std::filesystem::remove_all(dir_);

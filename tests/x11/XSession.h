@@ -106,6 +106,10 @@ void MovePointer(int x, int y);
 void ButtonDown(int button = 1);
 void ButtonUp(int button = 1);
 
+// How long a window manager, a compositor or a program's window may take to come up: on a loaded
+// machine (2 cores, other tests beside) much longer than on an idle one.
+constexpr int StartWait = 60000;
+
 // A D-Bus session bus of a test's own, for as long as this lives.
 class SessionBus {
 public:
@@ -122,10 +126,6 @@ private:
     pid_t pid_ = -1;
     std::string log_, address_;
 };
-
-// How long a window manager may take to come up: a loaded machine starts xfwm4 and its settings
-// daemon slowly.
-constexpr int WindowManagerWait = 60000;
 
 // A window manager (openbox) on the current test server for as long as this lives.
 class WindowManager {
@@ -158,9 +158,6 @@ bool MenusShown(std::size_t levels);
 
 // An atom of the server, by name (XCB_ATOM_NONE when it cannot be had).
 std::uint32_t Intern(xcb_connection_t* connection, const char* name);
-
-// How long a program's window may take to show on a loaded machine.
-constexpr int ProgramWait = 60000;
 
 class Program {
 public:
