@@ -6,11 +6,16 @@ pressed by Space.
 Usage: python3 test_keys.py BUILD_DIR [TEST...]"""
 
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import session as S  # noqa: E402
 from session import Failure, wait_for  # noqa: E402
+
+
+# The README's way back to the window from the keyboard, for a desktop's key to run.
+BACK_TO_THE_WINDOW = "xdotool search --onlyvisible --class swatchly windowactivate"
 
 
 def keys(s, *names):
@@ -94,6 +99,15 @@ def session_with_keys(s, scale):
     width = s.geometry()[2]
     keys(s, "Escape", "z")
     wait_for("the compact window (the panel closed, then the zoom key)", lambda: s.geometry()[2] * 2 == width)
+
+    # Another program takes the keyboard; the command the README gives a desktop's key brings it back.
+    s.spawn(["xmessage", "-geometry", "+0+0", "another program"], stderr=subprocess.DEVNULL)
+    other = wait_for("the other program's window", lambda: s.xdotool(
+        "search", "--onlyvisible", "--class", "xmessage", check=False)).split()[0]
+    s.xdotool("windowactivate", other)
+    wait_for("the other program to have the keyboard", lambda: s.xdotool("getwindowfocus", check=False) != s.window)
+    subprocess.run(["sh", "-c", BACK_TO_THE_WINDOW], check=True)
+    wait_for("the window to have the keyboard again", lambda: s.xdotool("getwindowfocus", check=False) == s.window)
 
     keys(s, "ctrl+q")
     status = wait_for("the program to end", lambda: s.app.poll() is not None and (s.app.returncode,))[0]
