@@ -70,6 +70,19 @@ std::vector<Control*> TabStops(const Form& form)
     return stops;
 }
 
+Control* NextStop(const Form& form, const Control* current, bool next)
+{
+    const std::vector<Control*> stops = TabStops(form);
+    if (stops.empty())
+        return nullptr;
+    auto at = std::find(stops.begin(), stops.end(), current);
+    if (at == stops.end())
+        return next ? stops.front() : stops.back();
+    if (next)
+        return at + 1 == stops.end() ? stops.front() : *(at + 1);
+    return at == stops.begin() ? stops.back() : *(at - 1);
+}
+
 bool Pressable(const Control& c) { return c.Click || (c.KeyDown && c.kind != Kind::Form); }
 
 void Press(Control& c)

@@ -22,6 +22,9 @@ PixelBox WindowBox(const Control& control);
 bool Reachable(const Form& form, const Control& control);
 // The controls Tab visits now, lowest TabIndex first.
 std::vector<Control*> TabStops(const Form& form);
+// Where Tab (next) or Shift+Tab goes from the control that has the focus, round from the last stop to
+// the first; from none, or one that is no stop now, to the first (the last); nullptr when there is none.
+Control* NextStop(const Form& form, const Control* current, bool next);
 // A press works what a click works; a control that takes keys instead (the preview swatch) hears
 // Enter, as from the keyboard.
 bool Pressable(const Control& control);

@@ -289,18 +289,9 @@ bool Reachable(const Control& c)
 
 bool FocusNext(Form& form, bool next)
 {
-    const std::vector<Control*> stops = TabStops(form);
-    if (stops.empty())
+    Control* to = NextStop(form, ControlOf(QApplication::focusWidget()), next);
+    if (!to)
         return false;
-    Control* current = ControlOf(QApplication::focusWidget());
-    auto at = std::find(stops.begin(), stops.end(), current);
-    Control* to;
-    if (at == stops.end())
-        to = next ? stops.front() : stops.back();
-    else if (next)
-        to = at + 1 == stops.end() ? stops.front() : *(at + 1);
-    else
-        to = at == stops.begin() ? stops.back() : *(at - 1);
     WidgetOf(*to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

@@ -206,17 +206,10 @@ Control* FormPeer::Focused() const
 
 void FormPeer::MoveFocus(bool next)
 {
-    const std::vector<Control*> stops = TabStops(form_);
-    if (stops.empty())
-        return;
-    auto at = std::find(stops.begin(), stops.end(), Focused());
-    if (at == stops.end())
-        focused_ = next ? stops.front() : stops.back();
-    else if (next)
-        focused_ = at + 1 == stops.end() ? stops.front() : *(at + 1);
-    else
-        focused_ = at == stops.begin() ? stops.back() : *(at - 1);
-    sys::Invalidate(window_);
+    if (Control* to = NextStop(form_, Focused(), next)) {
+        focused_ = to;
+        sys::Invalidate(window_);
+    }
 }
 
 namespace {

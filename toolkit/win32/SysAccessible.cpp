@@ -93,80 +93,48 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
     {
-        if (Self(child))
-            return Text(PartsOf() ? PartsOf()->Name() : std::string(), name);
-        Part p;
-        return Find(child, p) ? Text(p.name, name) : E_INVALIDARG;
+        return PartText(child, name, PartsOf() ? PartsOf()->Name() : std::string(), [](const Part& p) { return p.name; });
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override
     {
-        Part p;
-        if (Self(child))
-            return Text(std::string(), value);
-        return Find(child, p) ? Text(p.value, value) : E_INVALIDARG;
+        return PartText(child, value, {}, [](const Part& p) { return p.value; });
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override
     {
-        Part p;
-        if (Self(child))
-            return Text(std::string(), description);
-        return Find(child, p) ? Text(p.description, description) : E_INVALIDARG;
+        return PartText(child, description, {}, [](const Part& p) { return p.description; });
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
     {
-        if (!role)
-            return E_INVALIDARG;
-        VariantInit(role);
-        role->vt = VT_I4;
-        if (Self(child)) {
-            role->lVal = ROLE_SYSTEM_CLIENT;
-            return S_OK;
-        }
-        Part p;
-        if (!Find(child, p))
-            return E_INVALIDARG;
-        switch (p.role) {
-        case PartRole::Text:
-            role->lVal = ROLE_SYSTEM_TEXT;
-            break;
-        case PartRole::Button:
-            role->lVal = ROLE_SYSTEM_PUSHBUTTON;
-            break;
-        case PartRole::Panel:
-            role->lVal = ROLE_SYSTEM_DIALOG;
-            break;
-        case PartRole::Graphic:
-            role->lVal = ROLE_SYSTEM_GRAPHIC;
-            break;
-        }
-        return S_OK;
+        return PartNumber(child, role, ROLE_SYSTEM_CLIENT, [](const Part& p) -> long {
+            switch (p.role) {
+            case PartRole::Text:
+                return ROLE_SYSTEM_TEXT;
+            case PartRole::Button:
+                return ROLE_SYSTEM_PUSHBUTTON;
+            case PartRole::Panel:
+                return ROLE_SYSTEM_DIALOG;
+            case PartRole::Graphic:
+                break;
+            }
+            return ROLE_SYSTEM_GRAPHIC;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
     {
-        if (!state)
-            return E_INVALIDARG;
-        VariantInit(state);
-        state->vt = VT_I4;
-        if (Self(child)) {
-            state->lVal = IsWindowVisible(hwnd_) ? STATE_SYSTEM_FOCUSABLE : STATE_SYSTEM_INVISIBLE;
-            if (GetFocus() == hwnd_)
-                state->lVal |= STATE_SYSTEM_FOCUSED;
-            return S_OK;
-        }
-        Part p;
-        if (!Find(child, p))
-            return E_INVALIDARG;
-        long s = 0;
-        if (!p.shown)
-            s |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
-        if (p.focusable)
-            s |= STATE_SYSTEM_FOCUSABLE;
-        if (p.focused)
-            s |= STATE_SYSTEM_FOCUSED;
-        if (p.role == PartRole::Text)
-            s |= STATE_SYSTEM_READONLY;
-        state->lVal = s;
-        return S_OK;
+        const long self = (IsWindowVisible(hwnd_) ? STATE_SYSTEM_FOCUSABLE : STATE_SYSTEM_INVISIBLE) |
+                          (GetFocus() == hwnd_ ? STATE_SYSTEM_FOCUSED : 0);
+        return PartNumber(child, state, self, [](const Part& p) {
+            long s = 0;
+            if (!p.shown)
+                s |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
+            if (p.focusable)
+                s |= STATE_SYSTEM_FOCUSABLE;
+            if (p.focused)
+                s |= STATE_SYSTEM_FOCUSED;
+            if (p.role == PartRole::Text)
+                s |= STATE_SYSTEM_READONLY;
+            return s;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override { return Text(std::string(), help); }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) override
@@ -179,10 +147,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override
     {
-        Part p;
-        if (Self(child))
-            return Text(std::string(), shortcut);
-        return Find(child, p) ? Text(p.shortcut, shortcut) : E_INVALIDARG;
+        return PartText(child, shortcut, {}, [](const Part& p) { return p.shortcut; });
     }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override
     {
@@ -210,12 +175,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override
     {
-        Part p;
-        if (Self(child))
-            return Text(std::string(), action);
-        if (!Find(child, p))
-            return E_INVALIDARG;
-        return Text(p.pressable && p.shown ? "Press" : "", action);
+        return PartText(child, action, {}, [](const Part& p) { return std::string(p.pressable && p.shown ? "Press" : ""); });
     }
     HRESULT STDMETHODCALLTYPE accSelect(long, VARIANT) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE accLocation(long* x, long* y, long* w, long* h, VARIANT child) override
@@ -322,6 +282,32 @@ private:
         return parts;
     }
     static bool Self(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+    // A text of the window itself, or of one of its parts.
+    template <class Field> HRESULT PartText(const VARIANT& child, BSTR* out, const std::string& self, Field field) const
+    {
+        Part p;
+        if (Self(child))
+            return Text(self, out);
+        if (!Find(child, p)) {
+            if (out)
+                *out = nullptr;
+            return E_INVALIDARG;
+        }
+        return Text(field(p), out);
+    }
+    // A number (a role, a state) of the window itself, or of one of its parts.
+    template <class Field> HRESULT PartNumber(const VARIANT& child, VARIANT* out, long self, Field field) const
+    {
+        if (!out)
+            return E_INVALIDARG;
+        VariantInit(out);
+        Part p;
+        if (!Self(child) && !Find(child, p))
+            return E_INVALIDARG;
+        out->vt = VT_I4;
+        out->lVal = Self(child) ? self : field(p);
+        return S_OK;
+    }
     bool Find(const VARIANT& child, Part& part) const
     {
         if (child.vt != VT_I4 || child.lVal < 1)
