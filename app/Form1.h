@@ -4,6 +4,7 @@
 
 #include "readout/SampledColor.h"
 #include "toolkit/Controls.h"
+#include "toolkit/ScreenColours.h"
 #include "toolkit/Win32.h"
 
 #include <cstdint>
@@ -137,6 +138,7 @@ private:
         COLORREF color = CLR_INVALID;
         std::optional<COLORREF> against;
         int size = 1, taken = 1;
+        toolkit::ScreenAlteration altered;
         bool operator==(const Figured&) const = default;
     } Figures;
     // What the window showed before the pick's press, for a pick that is cancelled.

@@ -122,6 +122,19 @@ void Form1::ShowMenu(bool AtPointer)
             const std::string lc = ApcaText(ApcaContrast(colour, *other));
             menu.push_back(FigureItem(*this, lc + "\tAPCA on " + with, lc, *other));
         }
+        // What the eye sees where the screen alters what was drawn (a night light, a calibration).
+        const ScreenAlteration altered = AlterationAt(CursorPt.x, CursorPt.y);
+        if (altered.Shown) {
+            const COLORREF shown = AsShown(*altered.Shown, colour);
+            menu.push_back(FigureItem(*this, "Shown as " + ColorText(shown, cfHex) + "\tThe screen's gamma ramp",
+                                      ColorText(shown, cfHex), shown));
+        }
+        if (altered.Profile) {
+            MenuItem profile;
+            profile.Caption = "The screen's colour profile may show it otherwise";
+            profile.Enabled = False;
+            menu.push_back(std::move(profile));
+        }
         menu.push_back(MenuSeparator());
     }
 

@@ -13,7 +13,8 @@ constexpr const char* PreviewTip = "Click and Hold Me to find a Color";
 void Form1::ShowFigures()
 {
     const std::optional<COLORREF> other = ContrastColor();
-    const Figured now{Sampled.Known(), Sampled.PixelColor() & 0xFFFFFF, other, SampleSize, SampleTaken};
+    const Figured now{Sampled.Known(), Sampled.PixelColor() & 0xFFFFFF, other, SampleSize, SampleTaken,
+                      AlterationAt(CursorPt.x, CursorPt.y)};
     if (now == Figures)
         return;
     Figures = now;
@@ -32,6 +33,12 @@ void Form1::ShowFigures()
                        : "\nThe mean of the " + std::to_string(now.taken) + " of " + all +
                              " pixels that could be read: the rest lie where no monitor shows";
         }
+        if (now.altered.Shown)
+            tip += "\nThe screen's gamma ramp shows it as " + ColorText(AsShown(*now.altered.Shown, now.color), cfHex) +
+                   "; the value is what was drawn";
+        if (now.altered.Profile)
+            tip += "\nA colour profile is set for the screen: it may show this colour otherwise; the value is what was "
+                   "drawn";
     }
     Picture2.ToolTipText = tip;
 }

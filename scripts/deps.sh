@@ -20,7 +20,7 @@ ensure_packages() {
 }
 
 # What building and running the program needs.
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xtest0-dev libgl-dev
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-xtest0-dev libgl-dev
                 libpipewire-0.3-dev fonts-liberation fonts-dejavu-core xdg-utils
                 libwayland-dev libwayland-bin librust-wayland-protocols-dev)
 # The test and benchmark libraries, and what the real-X tests drive and read the program with.

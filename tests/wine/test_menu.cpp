@@ -74,6 +74,23 @@ TEST_F(WineMenu, TheRecentColoursSaveAsAPaletteThroughTheSystemsDialog)
     std::filesystem::remove_all(folder);
 }
 
+// Wine on Xvfb answers no gamma ramp (GetDeviceGammaRamp fails), and its standard sRGB profile as the
+// screen's until a profile is put on the root window: at first nothing is said, and the menu goes
+// from the colour's name straight to "Copy as"; then the profile is said.
+TEST_F(WineMenu, AColourProfileIsSaidAndTheStandardOneIsNoAlteration)
+{
+    PaintRoot(300, 300, 1, 1, {64, 128, 255});
+    WineProgram app(prefix);
+    ASSERT_EQ(CopyUntil(app, "64 128 255"), "64 128 255");
+    RightClick(app, at::Background);
+    ASSERT_TRUE(MenusShown(1));
+    MenuKey("Down Down Return");
+    EXPECT_TRUE(MenusShown(2)) << "the second item opens Copy as: no item of an alteration before it";
+    MenuKey("Escape Escape");
+    ASSERT_TRUE(MenusShown(0));
+    ExpectAProfileIsSaid(app, [&](at::Pt p) { RightClick(app, p); });
+}
+
 TEST_F(WineMenu, ARecalledColourShowsInTheReadoutAndTheRecentColoursOutliveARestart)
 {
     const Rgb red{200, 40, 40}, green{40, 200, 90};

@@ -91,6 +91,47 @@ void ExpectTheRecentColoursSaveAsAPalette(const App& app, const std::function<vo
         << contents;
 }
 
+// With a night light on the server's outputs (blue at 60 %) and the refresh reading (64, 128, 255), the
+// menu offers the colour as the screen shows it, second after its name, and a click copies that.
+template <class App>
+void ExpectTheColourAsShownCopies(const App& app, const std::function<void(at::Pt)>& rightClick)
+{
+    ASSERT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the refresh has read the point";
+    rightClick(at::Background);
+    ASSERT_TRUE(MenusShown(1));
+    MenuKey("Down Down Return"); // the colour's name, then "Shown as #408099"
+    EXPECT_TRUE(WaitFor([] { return Clipboard() == "#408099"; })) << Clipboard();
+    EXPECT_TRUE(MenusShown(0));
+}
+
+// A colour profile put on the root window is said in the menu (an item that copies nothing: the menu
+// grows by one), within the few seconds after which the program asks again.
+template <class App>
+void ExpectAProfileIsSaid(const App& app, const std::function<void(at::Pt)>& rightClick)
+{
+    ASSERT_EQ(CopyUntil(app, "64 128 255"), "64 128 255") << "the refresh has read the point";
+    rightClick(at::Background);
+    ASSERT_TRUE(MenusShown(1));
+    const int before = ShownMenus().front().height;
+    MenuKey("Escape");
+    ASSERT_TRUE(MenusShown(0));
+    Sh("xprop -root -f _ICC_PROFILE 8c -set _ICC_PROFILE 'a profile'");
+    int height = before;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            rightClick(at::Background);
+            if (!MenusShown(1))
+                return false;
+            height = ShownMenus().front().height;
+            MenuKey("Escape");
+            MenusShown(0);
+            return height > before;
+        },
+        20000))
+        << "the menu never said the profile";
+    Sh("xprop -root -remove _ICC_PROFILE");
+}
+
 // The screen round the refresh's point (300, 300) painted in stripes, red, blue, red: one pixel reads
 // blue; "Sample" > "3 x 3" takes the mean of the nine, and "5 x 5" of the black ring round them too.
 inline void PaintStripesAtTheRefreshPoint()

@@ -320,6 +320,8 @@ void WhileNextMessageShows(std::function<void()> events) { duringMessage = std::
 } // namespace toolkit::headless
 
 namespace toolkit {
+ScreenAlteration AlterationAt(int, int) { return headless::screen.alteration; }
+
 void AskSaveFile(Form&, const std::string& title, const std::vector<FileType>& types, const std::string& suggestedName,
                  SaveChosen chosen)
 {

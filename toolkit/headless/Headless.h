@@ -2,6 +2,7 @@
 #pragma once
 
 #include "toolkit/Files.h"
+#include "toolkit/ScreenColours.h"
 
 #include "toolkit/Controls.h"
 #include "toolkit/Error.h"
@@ -26,6 +27,7 @@ struct ScriptedScreen {
     std::vector<Monitor> monitors; // the primary first; none: one monitor, the whole screen
     // While set, every read fails, as a screen that refuses to be read does, for this reason.
     bool unreadable = false;
+    ScreenAlteration alteration; // what the system says it does to the colours, wherever the point
     std::string why = "the scripted screen refuses";
 
     void Fill(COLORREF colour);

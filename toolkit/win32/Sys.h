@@ -225,6 +225,11 @@ struct SaveType {
 };
 bool AskSavePath(Handle owner, const std::string& title, const std::vector<SaveType>& types,
                  const std::string& suggestedName, std::string& path, int& type);
+// The primary screen's gamma ramp (256 entries a channel, red, green then blue); false when the system
+// gives none.
+bool GammaRamp(std::uint16_t (&ramp)[3][256]);
+// The file name of the colour profile set for the primary screen; false when it has none.
+bool ColourProfile(std::string& name);
 // Writes a new file beside path, flushed, and moves it over path; false with the system's reason.
 bool WriteWhole(const std::string& path, const std::string& contents, std::string& why);
 // Why the last window could not be created, in the system's words.

@@ -143,6 +143,31 @@ std::string SystemReason(DWORD error)
 }
 } // namespace
 
+bool GammaRamp(std::uint16_t (&ramp)[3][256])
+{
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return false;
+    const bool ok = GetDeviceGammaRamp(screen, ramp) != FALSE;
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+bool ColourProfile(std::string& name)
+{
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return false;
+    char path[MAX_PATH] = {};
+    DWORD size = sizeof path;
+    const bool ok = GetICMProfileA(screen, &size, path) != FALSE;
+    ReleaseDC(nullptr, screen);
+    if (!ok)
+        return false;
+    name = path;
+    return true;
+}
+
 bool WriteWhole(const std::string& path, const std::string& contents, std::string& why)
 {
     const std::string temporary = path + ".saving-" + std::to_string(GetCurrentProcessId());
