@@ -300,6 +300,64 @@ TEST(FileRegistry, EveryStoreWhoseMeaningIsClearIsReadAndKeptThroughASave)
     }
 }
 
+// A line that cannot be read costs only its own value: every other value reads, and the line is said
+// once and written back as it stood, even beside a value the program writes under its name.
+TEST(FileRegistry, ALineThatCannotBeReadIsPassedOverAndKeptAsItStands)
+{
+    const std::vector<std::string> odd = {
+        "\"Recent\"=\"#FF0000\\n#00FF00\\0\"", // escapes the format does not have
+        "\"Count\"=dword:xyz",                 // no number
+        "\"Bytes\"=hex:01,\\\n  0g",           // a list of bytes that goes wrong on its next line
+        "\"Open\"=\"no closing quote",
+        "  what is this",
+        "\"Gone\"=-", // a deletion, which a store has no use for
+    };
+    const std::vector<std::string> oddKey = {"[HKEY_NOWHERE\\Software]", "\"Lost\"=\"with its key\""};
+    const std::string other = "[HKEY_CURRENT_USER\\Software\\Other]\n\"Path\"=\"C:\\temp\\new\"\n\"Fine\"=\"yes\"\n";
+    std::string text = "Windows Registry Editor Version 5.00\n\"Stray\"=\"before any key\"\n\n"
+                       "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n\"Top\"=\"7\\680\"\n";
+    for (const std::string& line : odd)
+        text += line + "\n";
+    text += "\"Left\"=\"3000\"\n";
+    for (const std::string& line : oddKey)
+        text += line + "\n";
+    text += "\n" + other;
+
+    ConfigHome home;
+    ConfigHome::Write(home.StoreFile(), text);
+    testing::internal::CaptureStderr();
+    HKEY key = nullptr;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, kSwatchly, &key), ERROR_SUCCESS);
+    EXPECT_EQ(Get(key, "Left"), Sz("3000"));
+    for (const char* passedOver : {"Top", "Recent", "Count", "Bytes", "Open", "Gone"})
+        EXPECT_EQ(Get(key, passedOver), std::nullopt) << passedOver;
+    DWORD values = 0;
+    EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values, 1u) << "only what could be read";
+    RegCloseKey(key);
+    ASSERT_EQ(Open(HKEY_CURRENT_USER, "Software\\Other", &key), ERROR_SUCCESS);
+    EXPECT_EQ(Get(key, "Fine"), Sz("yes"));
+    EXPECT_EQ(Get(key, "Path"), std::nullopt);
+    RegCloseKey(key);
+
+    SaveTop("15");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("lines 2, 5, 6, 7, 8, 10, 11, 12, 14, 18 cannot be read"), std::string::npos) << said;
+    EXPECT_TRUE(home.EntriesStartingWith("registry.reg.broken").empty());
+
+    const std::string saved = ConfigHome::Read(home.StoreFile());
+    ExpectLinesKept(saved, odd);
+    ExpectLinesKept(saved, oddKey);
+    ExpectLinesKept(saved,
+                    {"\"Stray\"=\"before any key\"", "\"Top\"=\"7\\680\"", "\"Left\"=\"3000\"", "\"Top\"=\"15\""});
+    EXPECT_NE(saved.find(other), std::string::npos) << saved;
+    // And so it reads back, again and again.
+    EXPECT_EQ(toolkit::registry::FormatText(toolkit::registry::ParseText(saved).Keys), saved);
+}
+
 TEST(FileRegistry, AFileThatCannotBeParsedIsSetAsideReportedAndTheStoreStartsAfresh)
 {
     const std::string header = "Windows Registry Editor Version 5.00\n\n";
@@ -315,12 +373,10 @@ TEST(FileRegistry, AFileThatCannotBeParsedIsSetAsideReportedAndTheStoreStartsAfr
         {"truncated", header + section + "\"Top\"=\"7680\"\n\"Left\"=\"76"},
         {"binary", binary},
         {"no header", section + "\"Top\"=\"7680\"\n"},
-        {"unterminated string", header + section + "\"Top\"=\"7680\n"},
         {"huge line", header + section + "\"Top\"=\"" + std::string(3 << 20, '7') + "\"\n"},
         {"empty", ""},
-        {"unknown escape", header + section + "\"Top\"=\"C:\\Temp\"\n"},
-        {"value outside any key", header + "\"Top\"=\"7680\"\n"},
-        {"unknown root", header + "[HKEY_NOWHERE\\Software]\n"},
+        {"cut short inside a hex list", header + section + "\"Top\"=hex:01,0"},
+        {"cut short inside a key line", header + section + "\"Top\"=\"7680\"\n[HKEY_LOCAL_MACH"},
         {"a key path deeper than the registry allows", header + "[HKEY_CURRENT_USER" + deep + "]\n"},
         {"a key name longer than the registry allows", header + "[HKEY_CURRENT_USER\\" + std::string(256, 'n') + "]\n"},
         {"a hex list cut short", header + section + "\"Top\"=hex:01,\\\n"},

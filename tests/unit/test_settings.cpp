@@ -138,6 +138,39 @@ TEST_F(Settings, OnlyTextIsReadAndTextWithoutItsNulIsReadWhole)
     EXPECT_EQ(form->Zoom, 0);
 }
 
+// An odd line of the settings file costs only its own value: the rest of the settings apply, and the
+// line is there again after the save, for the user to mend.
+TEST_F(Settings, AnOddLineCostsOnlyItsValue)
+{
+    const std::vector<std::string> odd = {"\"Recent\"=\"#FF0000\\n#00FF00\"", "\"CopyFormat\"=\"hsl\\0\"",
+                                          "\"Path\"=\"C:\\temp\\new\""};
+    ConfigHome::Write(config.StoreFile(), "Windows Registry Editor Version 5.00\n\n"
+                                          "[HKEY_LOCAL_MACHINE\\Software\\Norvane\\Swatchly]\n"
+                                          "\"Top\"=\"1500\"\n\"Left\"=\"3000\"\n" +
+                                              odd[0] + "\n" + odd[1] +
+                                              "\n\"Dmode\"=\"True\"\n\"ZFact\"=\"15\"\n\"Zoom\"=\"False\"\n\n"
+                                              "[HKEY_CURRENT_USER\\Software\\Other]\n" +
+                                              odd[2] + "\n");
+    testing::internal::CaptureStderr();
+    Launch();
+    EXPECT_EQ(form->Top.Get(), 1500);
+    EXPECT_EQ(form->Left.Get(), 3000);
+    EXPECT_EQ(form->Dmode, -1);
+    EXPECT_EQ(form->ZFact, 15);
+    EXPECT_EQ(form->Zoom, 0);
+    EXPECT_TRUE(form->RecentColors.empty());
+    EXPECT_EQ(form->CopyFormat, 0);
+    Exit();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said; // once, though the save reads it again
+    EXPECT_NE(said.find("lines 6, 7, 13 cannot be read"), std::string::npos) << said;
+    EXPECT_EQ(Stored(), Saved);
+    EXPECT_TRUE(config.EntriesStartingWith("registry.reg.broken").empty());
+    const std::string saved = ConfigHome::Read(config.StoreFile());
+    for (const std::string& line : odd)
+        EXPECT_NE(saved.find("\n" + line + "\n"), std::string::npos) << line << "\nin\n" << saved;
+}
+
 // A value of 255 bytes or more is read whole, as the system's registry reads it: padded with blanks,
 // each still says what it said.
 TEST_F(Settings, ALongValueIsReadWhole)

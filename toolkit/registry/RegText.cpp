@@ -1,5 +1,6 @@
 #include "toolkit/registry/RegText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -245,18 +246,27 @@ bool HasDescendant(const Tree& tree, std::string_view folded)
 
 bool IsRootPath(std::string_view path) { return path.find('\\') == std::string_view::npos; }
 
-// A key without values that another key implies, or a root key, is no key of its own: it is neither
-// kept from a read nor written. The reader and the writer agree on this, so a store reads back as
-// itself.
+// A key without values or kept lines that another key implies, or a root key, is no key of its own:
+// it is neither kept from a read nor written. The reader and the writer agree on this, so a store
+// reads back as itself.
 bool Implied(const Tree& tree, std::string_view folded, const Key& key)
 {
-    return key.Values().empty() && (IsRootPath(folded) || HasDescendant(tree, folded));
+    return key.Values().empty() && key.Kept().empty() && (IsRootPath(folded) || HasDescendant(tree, folded));
 }
 
-// Parsing: one line at a time; a hex list may go on over lines ending in a backslash.
+bool Blank(std::string_view line) { return line.empty() || line.front() == ';'; }
+
+// Parsing: one line at a time; a hex list may go on over lines ending in a backslash. A line that
+// cannot be read is kept as it stands with the key it stood under, and only its value is passed over;
+// a key line that cannot be read keeps the lines below it with it, up to the next key line. Only what
+// leaves no place to stand sets the whole text aside: no header, a key deeper or a name longer than
+// the registry allows, or a text that ends inside a line that cannot be read (cut short).
 class Parser {
 public:
-    explicit Parser(std::vector<std::string_view> lines) : lines_(std::move(lines)) {}
+    Parser(std::vector<std::string_view> lines, bool lastLineEnds)
+        : lines_(std::move(lines)), lastLineEnds_(lastLineEnds)
+    {
+    }
 
     ParseOutcome Run()
     {
@@ -267,21 +277,45 @@ public:
             return Fail(0, "no \"" + std::string(kHeader) + "\" header");
         Key* current = nullptr;
         for (index_ = 1; index_ < lines_.size(); ++index_) {
+            const std::size_t first = index_;
             std::string_view line = TrimLeft(lines_[index_]);
-            if (line.empty() || line.front() == ';')
+            if (Blank(line))
                 continue;
+            Key* keeper = current;
+            KeptLines kept;
             if (line.front() == '[') {
-                current = Section(TrimRight(line));
-                if (!current)
-                    return Done();
-            } else if (line.front() == '"' || line.front() == '@') {
-                if (!current)
-                    return Fail(index_, "value outside any key");
-                if (!ValueLine(line, *current))
-                    return Done();
+                if (Key* key = Section(TrimRight(line))) {
+                    current = key;
+                    continue;
+                }
+                if (fatal_ || CutShort())
+                    return Fail(index_, reason_);
+                // What stands under a key that cannot be named goes with it, after the values of the
+                // key before it.
+                kept.Before = KeptLines::AfterAll;
+                kept.Text = Text(lines_[index_]);
+                while (index_ + 1 < lines_.size() && TrimLeft(lines_[index_ + 1]).substr(0, 1) != "[") {
+                    ++index_;
+                    if (!Blank(TrimLeft(lines_[index_])))
+                        kept.Text += "\n" + Text(lines_[index_]);
+                }
             } else {
-                return Fail(index_, "unrecognised line");
+                Key scratch; // a value outside any key is read only to see whether it could be
+                if ((line.front() == '"' || line.front() == '@') ? ValueLine(line, current ? *current : scratch)
+                                                                 : Error("unrecognised line")) {
+                    if (current)
+                        continue;
+                } else if (fatal_ || CutShort()) {
+                    return Fail(index_, reason_);
+                }
+                for (std::size_t i = first; i <= index_; ++i)
+                    kept.Text += (i > first ? "\n" : "") + Text(lines_[i]);
             }
+            Key& owner = keeper ? *keeper : EnsureKey(outcome_.Keys, "");
+            if (kept.Before != KeptLines::AfterAll)
+                kept.Before = owner.Values().size();
+            owner.Keep(std::move(kept));
+            outcome_.PassedOver.push_back(first + 1);
         }
         for (auto it = outcome_.Keys.begin(); it != outcome_.Keys.end();) {
             if (Implied(outcome_.Keys, it->first, it->second))
@@ -302,16 +336,31 @@ private:
 
     ParseOutcome Done()
     {
-        if (!outcome_.Error.empty())
+        if (!outcome_.Error.empty()) {
             outcome_.Keys.clear();
+            outcome_.PassedOver.clear();
+        }
         return std::move(outcome_);
     }
 
+    // Why the line in hand cannot be read; false, for the caller to return.
     bool Error(std::string reason)
     {
-        outcome_.Error = std::move(reason);
-        outcome_.ErrorLine = index_ + 1;
+        reason_ = std::move(reason);
         return false;
+    }
+    bool Fatal(std::string reason)
+    {
+        fatal_ = true;
+        return Error(std::move(reason));
+    }
+    // A line that cannot be read, last in a text that has no line end after it: the text was cut off.
+    bool CutShort()
+    {
+        if (index_ + 1 < lines_.size() || lastLineEnds_)
+            return false;
+        reason_ = "cut short: " + reason_;
+        return true;
     }
 
     std::string Text(std::string_view raw) const { return ansi_ ? Utf8FromAnsi(raw) : std::string(raw); }
@@ -337,7 +386,7 @@ private:
                 return nullptr;
             }
             if (++depth > kMaxKeyDepth) {
-                Error("key path deeper than the registry allows");
+                Fatal("key path deeper than the registry allows");
                 return nullptr;
             }
             if (path.empty()) {
@@ -350,7 +399,7 @@ private:
             } else {
                 std::string name = Text(part);
                 if (Utf16Length(name) > kMaxKeyNameLength) {
-                    Error("key name longer than the registry allows");
+                    Fatal("key name longer than the registry allows");
                     return nullptr;
                 }
                 path += '\\';
@@ -402,7 +451,7 @@ private:
             }
             if (line[pos] == '\\' && afterComma && TrimLeft(line.substr(pos + 1)).empty()) {
                 if (index_ + 1 >= lines_.size())
-                    return Error("hex list continues past the end of the file");
+                    return Fatal("cut short: hex list continues past the end of the file");
                 line = lines_[++index_];
                 pos = 0;
                 continue;
@@ -499,8 +548,11 @@ private:
     }
 
     std::vector<std::string_view> lines_;
+    bool lastLineEnds_ = true;
     std::size_t index_ = 0;
     bool ansi_ = false;
+    std::string reason_; // why the line in hand cannot be read
+    bool fatal_ = false; // and that nothing of the text can stand
     ParseOutcome outcome_;
 };
 
@@ -548,6 +600,13 @@ const Value* Key::Find(std::string_view name) const
 {
     auto it = index_.find(Fold(name));
     return it == index_.end() ? nullptr : &values_[it->second];
+}
+
+void Key::Keep(KeptLines lines)
+{
+    const auto after = std::upper_bound(kept_.begin(), kept_.end(), lines.Before,
+                                        [](std::size_t before, const KeptLines& k) { return before < k.Before; });
+    kept_.insert(after, std::move(lines));
 }
 
 void Key::Set(Value value)
@@ -658,6 +717,7 @@ ParseOutcome ParseText(std::string_view bytes)
         return outcome;
     }
     std::vector<std::string_view> lines;
+    const bool lastLineEnds = text.back() == '\n';
     std::string_view rest = text;
     while (!rest.empty()) {
         std::size_t nl = rest.find('\n');
@@ -668,11 +728,11 @@ ParseOutcome ParseText(std::string_view bytes)
             outcome.ErrorLine = lines.size() + 1;
             return outcome;
         }
-        if (!line.empty() && line.back() == '\r')
+        while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         lines.push_back(line);
     }
-    return Parser(std::move(lines)).Run();
+    return Parser(std::move(lines), lastLineEnds).Run();
 }
 
 std::string FormatText(const Tree& tree)
@@ -682,11 +742,24 @@ std::string FormatText(const Tree& tree)
     for (const auto& [folded, key] : tree) {
         if (Implied(tree, folded, key))
             continue;
-        out.push_back('[');
-        out += key.Path;
-        out += "]\n";
-        for (const Value& v : key.Values())
-            AppendValue(out, v);
+        if (!folded.empty()) { // the lines before the first key have no key line
+            out.push_back('[');
+            out += key.Path;
+            out += "]\n";
+        }
+        const std::vector<KeptLines>& kept = key.Kept();
+        std::size_t k = 0;
+        const auto keptUpTo = [&](std::size_t values) {
+            for (; k < kept.size() && kept[k].Before <= values; ++k) {
+                out += kept[k].Text;
+                out.push_back('\n');
+            }
+        };
+        for (std::size_t i = 0; i < key.Values().size(); ++i) {
+            keptUpTo(i);
+            AppendValue(out, key.Values()[i]);
+        }
+        keptUpTo(KeptLines::AfterAll);
         out.push_back('\n');
     }
     return out;

@@ -38,6 +38,19 @@ struct Value {
     bool operator==(const Value&) const = default;
 };
 
+// Lines of the file that could not be read as a value or a key (an escape the format does not have,
+// a bad number, a root that does not exist ...): passed over by every call, and written back as they
+// stood, so one odd line costs only itself and the user can still mend it. A value of the same name
+// that the program writes goes beside it.
+struct KeptLines {
+    static constexpr std::size_t AfterAll = static_cast<std::size_t>(-1);
+    std::string Text; // the lines as the file held them (UTF-8), parted by '\n'
+    // How many of the key's values stood before it; AfterAll for a key line that could not be read,
+    // with the lines below it, which must come after every value of the key it follows.
+    std::size_t Before = 0;
+    bool operator==(const KeptLines&) const = default;
+};
+
 class Key {
 public:
     std::string Path; // full path as spelt, root first: "HKEY_LOCAL_MACHINE\Software"
@@ -47,15 +60,22 @@ public:
     const Value* Find(std::string_view name) const;
     // A new name goes last; a name already there keeps its spelling and its place.
     void Set(Value value);
-    bool operator==(const Key& other) const { return Path == other.Path && values_ == other.values_; }
+    const std::vector<KeptLines>& Kept() const { return kept_; }
+    void Keep(KeptLines lines);
+    bool operator==(const Key& other) const
+    {
+        return Path == other.Path && values_ == other.values_ && kept_ == other.kept_;
+    }
 
 private:
     std::vector<Value> values_;
     std::map<std::string, std::size_t, std::less<>> index_; // folded name to its place in values_
+    std::vector<KeptLines> kept_; // in the order they are written: a key line's after the values' lines
 };
 
 // Keys by their folded full path. Only keys that were named are held; a key's ancestors exist
-// through it, so a deep path costs what its text costs and no more.
+// through it, so a deep path costs what its text costs and no more. The key of the empty path holds
+// only the kept lines that stood before the first key.
 using Tree = std::map<std::string, Key, std::less<>>;
 
 std::string Fold(std::string_view name);
@@ -85,6 +105,7 @@ struct ParseOutcome {
     Tree Keys;
     std::string Error; // empty when the text parsed
     std::size_t ErrorLine = 0;
+    std::vector<std::size_t> PassedOver; // the lines kept as they stand, by number, when it parsed
 };
 
 ParseOutcome ParseText(std::string_view bytes);

@@ -271,6 +271,26 @@ LONG StoreLock::AcquireForWriting(const StorePaths& paths)
     return ERROR_SUCCESS;
 }
 
+namespace {
+// Said once for each file, as the first read found them: a save reads the file again, by then in
+// the order the store writes it.
+void ReportPassedOver(const std::string& file, const std::vector<std::size_t>& lines)
+{
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (!told.insert(file).second)
+        return;
+    std::string numbers;
+    for (const std::size_t line : lines)
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(line);
+    std::fprintf(stderr,
+                 SWATCHLY_COMMAND ": in the settings in %s, %s %s cannot be read; passed over, and kept as %s\n",
+                 file.c_str(), lines.size() == 1 ? "line" : "lines", numbers.c_str(),
+                 lines.size() == 1 ? "it stands" : "they stand");
+}
+} // namespace
+
 LoadResult LoadStore(const StorePaths& paths)
 {
     LoadResult result;
@@ -302,6 +322,8 @@ LoadResult LoadStore(const StorePaths& paths)
     }
     ParseOutcome parsed = ParseText(bytes);
     if (parsed.Error.empty()) {
+        if (!parsed.PassedOver.empty())
+            ReportPassedOver(paths.File, parsed.PassedOver);
         result.Keys = std::move(parsed.Keys);
         result.State = LoadState::Loaded;
         result.WriteTime = FileTimeOf(st);
