@@ -143,7 +143,9 @@ inline void PaintStripesAtTheRefreshPoint()
 template <class App>
 void ExpectTheSampleChoiceTakesTheMean(const App& app, const std::function<void(at::Pt)>& rightClick)
 {
-    ASSERT_EQ(CopyUntil(app, "0 0 255"), "0 0 255") << "one pixel, the middle";
+    // Each choice reads the point again at once; a loaded machine may take its time to show it.
+    constexpr int settle = 10000;
+    ASSERT_EQ(CopyUntil(app, "0 0 255", settle), "0 0 255") << "one pixel, the middle";
     const auto choose = [&](const char* keys) {
         rightClick(at::Background);
         ASSERT_TRUE(MenusShown(1));
@@ -153,11 +155,11 @@ void ExpectTheSampleChoiceTakesTheMean(const App& app, const std::function<void(
         ASSERT_TRUE(MenusShown(0));
     };
     choose("Down Return"); // 3 x 3: 6 of 9 red, 3 blue
-    EXPECT_EQ(CopyUntil(app, "170 0 85"), "170 0 85");
+    EXPECT_EQ(CopyUntil(app, "170 0 85", settle), "170 0 85");
     choose("Down Down Return"); // 5 x 5: 1530 / 25 and 765 / 25, halves up
-    EXPECT_EQ(CopyUntil(app, "61 0 31"), "61 0 31");
+    EXPECT_EQ(CopyUntil(app, "61 0 31", settle), "61 0 31");
     choose("Return"); // 1 pixel
-    EXPECT_EQ(CopyUntil(app, "0 0 255"), "0 0 255");
+    EXPECT_EQ(CopyUntil(app, "0 0 255", settle), "0 0 255");
 }
 
 } // namespace xtest
