@@ -21,22 +21,8 @@ Vector Times(const Matrix& m, const Vector& v)
         out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
     return out;
 }
-Matrix Inverse(const Matrix& m)
-{
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    Matrix inv{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
-            inv[i][j] = (m[a][c] * m[b][d] - m[a][d] * m[b][c]) / det;
-        }
-    return inv;
-}
-
 // OKLab back to sRGB by its own road, step by step as CSS's colour module does it, with the inverse
-// matrices it publishes (OKLab to cone responses, those to CIE XYZ) and XYZ to sRGB from sRGB's primaries.
+// matrices it publishes: OKLab to cone responses, those to CIE XYZ, XYZ to linear sRGB.
 Vector SrgbOfOklab(double L, double a, double b)
 {
     static const Matrix labToLms{{{1.0000000000000000, 0.3963377773761749, 0.2158037573099136},
@@ -45,9 +31,9 @@ Vector SrgbOfOklab(double L, double a, double b)
     static const Matrix lmsToXyz{{{1.2268798758459243, -0.5578149944602171, 0.2813910456659647},
                                   {-0.0405757452148008, 1.1122868032803170, -0.0717110580655164},
                                   {-0.0763729366746601, -0.4214933324022432, 1.5869240198367816}}};
-    static const Matrix xyzToSrgb = Inverse(Matrix{{{506752.0 / 1228815, 87881.0 / 245763, 12673.0 / 70218},
-                                                    {87098.0 / 409605, 175762.0 / 245763, 12673.0 / 175545},
-                                                    {7918.0 / 409605, 87881.0 / 737289, 1001167.0 / 1053270}}});
+    static const Matrix xyzToSrgb{{{12831.0 / 3959, -329.0 / 214, -1974.0 / 3959},
+                                   {-851781.0 / 878810, 1648619.0 / 878810, 36519.0 / 878810},
+                                   {705.0 / 12673, -2585.0 / 12673, 705.0 / 667}}};
     Vector lms = Times(labToLms, {L, a, b});
     for (double& x : lms)
         x = x * x * x;
