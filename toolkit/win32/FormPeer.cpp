@@ -176,11 +176,11 @@ void FormPeer::Press(int number)
 // focus are told, once each.
 void FormPeer::TellChanges()
 {
-    // The picture box with the focus shows its mark itself.
+    // A picture box shows the mark of its own focus, or of a face it holds, itself.
     const Control* focus = keysInUse_ ? Focused() : nullptr;
     for (Control* c : form_.Controls())
         if (auto* picture = c->kind == Kind::PictureBox ? dynamic_cast<PicturePeer*>(c->GetPeer()) : nullptr)
-            picture->Mark(c == focus);
+            picture->Mark(focus);
     if (told_.empty())
         return;
     const std::vector<sys::Part> before = told_;

@@ -146,10 +146,12 @@ public:
             sys::Present(window_, image_);
         ++presents;
     }
-    // The focus mark on the box's own edge, over what it shows.
-    void Mark(bool marked)
+    // The focus mark of the box, on its own edge over what it shows, or of a face it holds, round it.
+    void Mark(const Control* focus)
     {
-        if (std::exchange(marked_, marked) != marked)
+        if (focus != &box_ && (!focus || focus->Container != &box_))
+            focus = nullptr;
+        if (std::exchange(marked_, focus) != focus)
             sys::Invalidate(window_);
     }
     void OnPaint(sys::Painter& painter) override
@@ -173,11 +175,17 @@ public:
 private:
     void PaintMark(sys::Painter& painter) const
     {
-        if (marked_)
-            for (const Dash& d : FocusRing(PixelBox{0, 0, box_.PixelWidth(), box_.PixelHeight()}, WindowScale()))
-                painter.Fill(sys::Box{d.box.x, d.box.y, d.box.w, d.box.h}, d.colour);
+        if (!marked_)
+            return;
+        const PixelBox ring =
+            marked_ == &box_ ? PixelBox{0, 0, box_.PixelWidth(), box_.PixelHeight()}
+                             : AroundWithGap(PixelBox{marked_->PixelLeft(), marked_->PixelTop(), marked_->PixelWidth(),
+                                                      marked_->PixelHeight()},
+                                             WindowScale());
+        for (const Dash& d : FocusRing(ring, WindowScale()))
+            painter.Fill(sys::Box{d.box.x, d.box.y, d.box.w, d.box.h}, d.colour);
     }
-    bool marked_ = false;
+    const Control* marked_ = nullptr;
     void Clear()
     {
         sys::FillImage(image_, box_.BackColor);
