@@ -24,8 +24,17 @@ void Usage(std::ostream& out, const std::vector<std::string>& forms, const std::
            "                   Prints the colour on one line and exits 0; cancelled, prints nothing and\n"
            "                   exits 1; when the screen cannot be read, says why and exits 2\n"
            "  --format FORM    print it as FORM:";
-    for (std::size_t i = 0; i < forms.size(); ++i)
-        out << (i ? ", " : " ") << forms[i];
+    // The forms' words wrapped under the option's text.
+    std::size_t column = 36;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const std::string word = forms[i] + (i + 1 < forms.size() ? "," : "");
+        if (column + 1 + word.size() > 79) {
+            out << "\n                  ";
+            column = 18;
+        }
+        out << ' ' << word;
+        column += 1 + word.size();
+    }
     out << "\n"
            "  --copy           copy it to the clipboard too\n"
            "\n"
