@@ -189,6 +189,7 @@ void Form1::Form_Load()
         c->MouseIcon = MailLabel.MouseIcon.Get();
     Reg = std::make_unique<CRegistry>();
     LoadSettings();
+    ShortcutHeld = !PickShortcut.empty() && HoldPickShortcut(PickShortcut, false);
     ModeGlyph.ToolTipText = Dmode != 0 ? "RGB Mode" : "HEX Mode";
     if (!ScreenReadable())
         Sampled.Lost(); // a screen that cannot be read at all shows so from the start

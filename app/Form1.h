@@ -14,6 +14,9 @@
 #include <vector>
 
 class CRegistry;
+namespace toolkit {
+struct MenuItem;
+}
 
 class Form1 : public toolkit::Form {
 public:
@@ -127,6 +130,16 @@ public:
     // the command line), and keeps both.
     std::vector<COLORREF> RecentSeen;
     bool RecentCleared = false;
+
+    // The one-shot pick over the whole screen from the window (app/PickAnywhere.cpp): its shortcut of
+    // the whole desktop, a setting (empty: none), whether the window holds it, and the menu's items.
+    std::string PickShortcut = "Ctrl+Alt+P";
+    bool ShortcutHeld = false;
+    // At Load a shortcut another program holds is said on stderr; chosen in the menu, in a message box,
+    // and the one held before stays.
+    bool HoldPickShortcut(const std::string& Keys, bool FromMenu);
+    void PickAnywhere_Click();
+    void AddPickAnywhere(std::vector<toolkit::MenuItem>& Menu);
 
 private:
     std::int16_t PickButton = 0; // the button that began the pick; only its release ends it; 0 from the keys

@@ -222,6 +222,7 @@ void Form1::ShowMenu(bool AtPointer)
         item.Click = std::move(command.Run);
         menu.push_back(std::move(item));
     }
+    AddPickAnywhere(menu);
 
     if (AtPointer)
         PopupMenu(*this, std::move(menu));

@@ -1,12 +1,16 @@
 #include "app/PickAnywhere.h"
+#include "app/Form1.h"
 
 #include "readout/ColorForms.h"
 #include "settings/CRegistry.h"
 #include "settings/Conversions.h"
 
 #include "toolkit/Error.h"
+#include "toolkit/Menu.h"
+#include "toolkit/Shortcut.h"
 #include "SwatchlyIdentity.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -76,4 +80,84 @@ toolkit::PickAnywhere PickAnywhereForms()
         });
     };
     return pick;
+}
+
+// The shortcuts the menu offers: rarely any desktop's own.
+namespace {
+const char* const Shortcuts[] = {"Ctrl+Alt+P", "Ctrl+Alt+C", "Ctrl+Shift+Alt+P", "Super+Shift+C", "Ctrl+Alt+F12"};
+}
+
+bool Form1::HoldPickShortcut(const std::string& Keys, bool FromMenu)
+{
+    std::string why;
+    if (!toolkit::HoldShortcut(*this, Keys, [this] { PickAnywhere_Click(); }, why)) {
+        if (FromMenu)
+            toolkit::MsgBox(why);
+        else
+            std::cerr << SWATCHLY_COMMAND ": the shortcut " << Keys << " is not held: " << why << "\n";
+        return false;
+    }
+    PickShortcut = Keys;
+    ShortcutHeld = !Keys.empty();
+    return true;
+}
+
+// The pick's point becomes the picked point, as a pick's release leaves it: read, kept, and followed by
+// the refresh.
+void Form1::PickAnywhere_Click()
+{
+    if (Picking != 0 || About.Visible != toolkit::False)
+        return;
+    toolkit::StartPickAnywhere(
+        *this, [](COLORREF c) { return ColorText(c, cfHex); },
+        [this](std::optional<toolkit::PickedPoint> picked) {
+            if (!picked)
+                return;
+            CursorPt = picked->Point;
+            Sampled.Follow();
+            Sampled.Read(picked->Color);
+            DoVal();
+            Picture2.BackColor = Sampled.PixelColor();
+            Shape2.FillColor = Sampled.PixelColor();
+            ShowFigures();
+            KeepColor();
+        });
+}
+
+void Form1::AddPickAnywhere(std::vector<toolkit::MenuItem>& Menu)
+{
+    Menu.push_back(toolkit::MenuSeparator());
+    toolkit::MenuItem pick;
+    pick.Caption = "&Pick anywhere" + (ShortcutHeld ? "\t" + PickShortcut : std::string());
+    pick.Click = [this] { PickAnywhere_Click(); };
+    Menu.push_back(std::move(pick));
+
+    toolkit::MenuItem keys;
+    keys.Caption = "Pick anywhere &shortcut";
+    std::vector<std::string> offered(std::begin(Shortcuts), std::end(Shortcuts));
+    if (!PickShortcut.empty() && std::find(offered.begin(), offered.end(), PickShortcut) == offered.end())
+        offered.push_back(PickShortcut); // one stored by hand
+    offered.push_back("");
+    for (const std::string& k : offered) {
+        toolkit::MenuItem choice;
+        choice.Caption = k.empty() ? "None" : k;
+        choice.Checked = k == PickShortcut ? toolkit::True : toolkit::False;
+        choice.Click = [this, k] { HoldPickShortcut(k, true); };
+        keys.Items.push_back(std::move(choice));
+    }
+    const auto note = [&keys](const std::string& text) {
+        toolkit::MenuItem line;
+        line.Caption = text;
+        line.Enabled = toolkit::False;
+        keys.Items.push_back(std::move(line));
+    };
+    if (!PickShortcut.empty() && !ShortcutHeld) {
+        keys.Items.push_back(toolkit::MenuSeparator());
+        note("Another program holds " + PickShortcut);
+    }
+    if (const std::string reach = toolkit::ShortcutReach(); !reach.empty()) {
+        keys.Items.push_back(toolkit::MenuSeparator());
+        note(reach);
+    }
+    Menu.push_back(std::move(keys));
 }

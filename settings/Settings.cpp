@@ -72,6 +72,9 @@ void Form1::LoadSettings()
         Zoom = TextToBoolean(Reg->ReadValue("Zoom")).value_or(DefaultZoom);
         CopyFormat = CopyFormatFromText(Reg->ReadValue("CopyFormat")).value_or(DefaultCopyFormat);
         RecentColors = RecentFromText(Reg->ReadValue("Recent"));
+        // Held at Load, which says so when it cannot be; "None" for none.
+        if (const std::string keys = Reg->ReadValue("PickShortcut"); !keys.empty())
+            PickShortcut = keys == "None" ? "" : keys;
         SampleSize = SampleSizeFromText(Reg->ReadValue("Sample")).value_or(1);
     }
     RecentSeen = RecentColors;
@@ -120,6 +123,7 @@ void Form1::SaveSettings()
     RecentSeen = recent;
     RecentCleared = false;
     Reg->WriteValue("Recent", RecentToText(RecentColors));
+    Reg->WriteValue("PickShortcut", PickShortcut.empty() ? "None" : PickShortcut);
     Reg->WriteValue("Sample", std::to_string(SampleSize));
     Reg->CloseKey();
 }

@@ -237,6 +237,33 @@ TEST_F(PickAnywhere, TwoCommandsAtOnceAndTheRunningWindowsSaveKeepEveryColour)
         << stored;
 }
 
+// The window's own shortcut, a grab of the whole desktop's key: it starts the same pick, whose point
+// becomes the window's picked point. A second window finds the key held by the first, and says so.
+TEST_F(PickAnywhere, TheWindowsShortcutStartsThePickAndASecondFindsItHeld)
+{
+    Program window;
+    const std::vector<Rgb> shown = ReadScreen(0, 0, Server().Width(), Server().Height()); // the window too
+    MovePointer(123, 45);
+    Sh("xdotool key ctrl+alt+p");
+    ASSERT_FALSE(Sh("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(window.Pid()) +
+                    " --name 'Swatchly pick'")
+                     .empty())
+        << window.Stderr();
+    // Round the window, whose refresh goes on under the frozen picture's copy of it.
+    const Geometry g = window.WindowGeometry();
+    const int w = Server().Width(), h = Server().Height();
+    ASSERT_TRUE(LoupeBeside(shown, 123, 45, 1,
+                            {Box{0, 0, w, g.y}, Box{0, g.y, g.x, h}, Box{g.x + g.width, g.y, w, h},
+                             Box{g.x, g.y + g.height, g.x + g.width, h}}));
+    ButtonDown();
+    ButtonUp();
+    EXPECT_EQ(CopyUntil(window, Decimal(Unique(123, 45))), Decimal(Unique(123, 45)));
+
+    Program second;
+    EXPECT_TRUE(WaitFor([&] { return second.Stderr().find("Another program holds Ctrl+Alt+P") != std::string::npos; }))
+        << second.Stderr();
+}
+
 // Each form by its word, in any case, as the menu's Copy as gives it.
 TEST(PickAnywhereForms, EachFormPrintsTheColourAsTheMenuCopiesIt)
 {

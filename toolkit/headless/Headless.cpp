@@ -119,6 +119,7 @@ void Reset(int width, int height)
     menu.reset();
     saveDialog.reset();
     duringMessage = nullptr;
+    ResetShortcuts();
     backend::SetWindowScale(1);
     testing::ResetDispatch();
     testing::ResetReadFailures();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace toolkit::headless {
@@ -116,6 +117,17 @@ const SaveRequest* SaveDialog();
 void AnswerSaveDialog(const std::string& path, int type);
 // Closes it without a choice.
 void DismissSaveDialog();
+
+// The shortcut of the whole desktop the window holds (empty: none), those another program holds, and a
+// press of the held one, which runs as an event of its own; false when none is held.
+const std::string& HeldShortcut();
+std::set<std::string>& ShortcutsHeldElsewhere();
+bool PressShortcut();
+// The one-shot pick the program started and nobody has answered yet; answered with the point the user
+// takes (its colour the scripted screen's) or with nothing (cancelled), as an event of its own.
+bool PickAnywhereOpen();
+void AnswerPickAnywhere(std::optional<POINT> point);
+void ResetShortcuts();
 
 // The screen point of a control's top-left pixel, and of its middle.
 POINT ScreenOrigin(const Form& form, const Control& control);

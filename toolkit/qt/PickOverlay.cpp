@@ -1,5 +1,8 @@
 #include "toolkit/qt/PickOverlay.h"
 
+#include "toolkit/Shortcut.h"
+#include "toolkit/core/Backend.h"
+
 #include "toolkit/core/Gdi.h"
 #include "toolkit/core/Loupe.h"
 #include "toolkit/qt/XScreen.h"
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 namespace toolkit::qt {
@@ -32,10 +36,11 @@ COLORREF ToColorref(QRgb p) { return (qRed(p)) | (qGreen(p) << 8) | (qBlue(p) <<
 
 class Overlay final : public QWidget {
 public:
-    Overlay(QImage picture, std::vector<loupe::Rect> monitors, const PickAnywhere& program, int form, int zfact,
-            int scale)
-        : picture_(std::move(picture)), monitors_(std::move(monitors)), program_(program), form_(form),
-          zfact_(zfact), scale_(scale)
+    // ended runs once the pick is over, picked or not.
+    Overlay(QImage picture, std::vector<loupe::Rect> monitors, std::function<std::string(COLORREF)> text, int zfact,
+            int scale, std::function<void()> ended)
+        : picture_(std::move(picture)), monitors_(std::move(monitors)), text_(std::move(text)), zfact_(zfact),
+          scale_(scale), ended_(std::move(ended))
     {
         frozen_.pixels = reinterpret_cast<const std::uint32_t*>(picture_.constBits());
         frozen_.width = picture_.width();
@@ -58,7 +63,7 @@ public:
         grabs_.start(20);
     }
 
-    std::optional<COLORREF> Picked() const { return picked_; }
+    std::optional<PickedPoint> Picked() const { return picked_; }
 
 protected:
     void showEvent(QShowEvent*) override { Grab(); }
@@ -122,15 +127,16 @@ private:
     QImage picture_;
     std::vector<loupe::Rect> monitors_;
     loupe::Picture frozen_;
-    const PickAnywhere& program_;
-    int form_, zfact_, scale_;
+    std::function<std::string(COLORREF)> text_;
+    int zfact_, scale_;
+    std::function<void()> ended_;
     QPoint point_;
     QRect loupe_;
     QImage loupeImage_;
     QFont font_;
     QTimer grabs_;
     bool pointerHeld_ = false, keyboardHeld_ = false;
-    std::optional<COLORREF> picked_;
+    std::optional<PickedPoint> picked_;
 
     bool Shown(QPoint p) const { return frozen_.Shown(p.x(), p.y()); }
 
@@ -181,19 +187,21 @@ private:
     {
         if (!Shown(point_))
             return; // no monitor shows it: there is no colour to give
-        End(ToColorref(picture_.pixel(point_)));
+        End(PickedPoint{POINT{point_.x(), point_.y()}, ToColorref(picture_.pixel(point_))});
     }
 
-    void End(std::optional<COLORREF> colour)
+    void End(std::optional<PickedPoint> picked)
     {
-        picked_ = colour;
+        if (!isVisible())
+            return;
+        picked_ = picked;
         grabs_.stop();
         if (QWindow* w = windowHandle()) {
             w->setMouseGrabEnabled(false);
             w->setKeyboardGrabEnabled(false);
         }
         hide();
-        QCoreApplication::exit(colour ? 0 : 1);
+        ended_();
     }
 
     // The enlarged square with its cross, and below it the colour's swatch and text; as wide as the
@@ -202,7 +210,7 @@ private:
     {
         const int side = loupe::ViewSide * scale_, border = scale_, strip = loupe::TextStrip * scale_;
         const bool shown = Shown(point_);
-        const QString text = shown ? QString::fromStdString(program_.Text(ToColorref(picture_.pixel(point_)), form_))
+        const QString text = shown ? QString::fromStdString(text_(ToColorref(picture_.pixel(point_))))
                                    : QStringLiteral("--");
         const int width = loupe::Width(QFontMetrics(font_).horizontalAdvance(text), scale_);
         const int height = loupe::Height(scale_);
@@ -264,32 +272,65 @@ std::optional<QImage> Freeze(const std::vector<loupe::Rect>& monitors)
 
 } // namespace
 
-int PickAnywhereNow(const PickAnywhere& program, const Options& options)
+namespace {
+// The picture of every monitor through the screen's source, and the overlay that shows it.
+std::unique_ptr<Overlay> StartPick(std::function<std::string(COLORREF)> text, int zfact, std::function<void()> ended)
 {
-    gdi::SayOfFailedReads("nothing is picked");
-    if (!ChoosePixelSource())
-        return 2; // said why
     std::vector<loupe::Rect> monitors;
     for (const backend::ScreenSource::Rect& m : TheScreen().Monitors())
         monitors.push_back(loupe::Rect{m.x, m.y, m.width, m.height});
     std::optional<QImage> picture = Freeze(monitors);
     if (!picture)
-        return 2;
+        return nullptr;
+    auto overlay = std::make_unique<Overlay>(std::move(*picture), monitors, std::move(text), zfact,
+                                             std::max(1, WindowScale()), std::move(ended));
+    overlay->show();
+    return overlay;
+}
+} // namespace
+
+int PickAnywhereNow(const PickAnywhere& program, const Options& options)
+{
+    gdi::SayOfFailedReads("nothing is picked");
+    if (!ChoosePixelSource())
+        return 2; // said why
     const int form = options.form >= 0 ? options.form : program.Default;
     const int zfact = program.ZoomFactor ? program.ZoomFactor() : 10;
-    Overlay overlay(std::move(*picture), monitors, program, form, zfact, std::max(1, WindowScale()));
-    overlay.show();
+    std::unique_ptr<Overlay> overlay = StartPick([&](COLORREF c) { return program.Text(c, form); }, zfact,
+                                                 [] { QCoreApplication::exit(0); });
+    if (!overlay)
+        return 2;
     QApplication::exec();
-    const std::optional<COLORREF> colour = overlay.Picked();
-    if (!colour)
+    const std::optional<PickedPoint> picked = overlay->Picked();
+    if (!picked)
         return 1;
-    const std::string text = program.Text(*colour, form);
+    const std::string text = program.Text(picked->Color, form);
     std::cout << text << '\n' << std::flush;
     if (options.copy)
         QGuiApplication::clipboard()->setText(QString::fromStdString(text), QClipboard::Clipboard);
     if (program.Keep)
-        program.Keep(*colour);
+        program.Keep(picked->Color);
     return 0;
 }
 
 } // namespace toolkit::qt
+
+namespace toolkit {
+
+void StartPickAnywhere(Form&, std::function<std::string(COLORREF)> text,
+                       std::function<void(std::optional<PickedPoint>)> picked)
+{
+    static std::unique_ptr<qt::Overlay> running;
+    if (running && running->isVisible())
+        return; // one pick at a time
+    // Said as the window says a failed read; the readout goes on showing what it showed.
+    running = qt::StartPick(std::move(text), 10, [picked] {
+        const std::optional<PickedPoint> result = running->Picked();
+        // After the overlay's own event: the window's handlers run as an event of their own.
+        QTimer::singleShot(0, [picked, result] { Dispatch([&] { picked(result); }); });
+    });
+    if (!running)
+        Dispatch([&] { picked(std::nullopt); });
+}
+
+} // namespace toolkit

@@ -62,8 +62,10 @@ int PickFromCommandLine(const PickAnywhere& pick, const Options& options)
     look.copy = options.copy;
     const int form = options.form >= 0 ? options.form : pick.Default;
     COLORREF colour = 0;
+    win32::sys::PickPoint point;
     std::string why;
-    const int status = win32::sys::PickAnywhere([&](COLORREF c) { return pick.Text(c, form); }, look, colour, why);
+    const int status =
+        win32::sys::PickAnywhere([&](COLORREF c) { return pick.Text(c, form); }, look, colour, point, why);
     if (status == 2)
         win32::sys::WriteErr(SWATCHLY_COMMAND ": cannot read the screen's pixels (" + why + "); nothing is picked.\n");
     if (status != 0)

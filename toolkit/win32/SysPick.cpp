@@ -101,7 +101,6 @@ void End(HWND hwnd, Pick& p, int result)
     for (HWND w : p.windows)
         DestroyWindow(w);
     p.windows.clear();
-    PostQuitMessage(0);
 }
 
 void Nudge(HWND hwnd, Pick& p, int dx, int dy)
@@ -225,7 +224,8 @@ LRESULT CALLBACK PickProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 } // namespace
 
-int PickAnywhere(const std::function<std::string(Colour)>& text, const PickLook& look, Colour& picked, std::string& why)
+int PickAnywhere(const std::function<std::string(Colour)>& text, const PickLook& look, Colour& picked,
+                 PickPoint& point, std::string& why)
 {
     Pick p;
     p.look = look;
@@ -290,8 +290,18 @@ int PickAnywhere(const std::function<std::string(Colour)>& text, const PickLook&
     SetForegroundWindow(main);
     SetFocus(main);
     SetCapture(main);
+    // Its own loop, as a modal box's: the window's messages, if one runs, go on meanwhile. The end of
+    // the program (WM_QUIT) ends the pick and goes on to the program's own loop.
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (p.result < 0) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0)
+                PostQuitMessage(static_cast<int>(msg.wParam));
+            for (HWND w : p.windows)
+                DestroyWindow(w);
+            break;
+        }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -299,6 +309,7 @@ int PickAnywhere(const std::function<std::string(Colour)>& text, const PickLook&
     FreeImage(p.frozen);
     DeleteObject(p.font);
     picked = p.picked;
+    point = PickPoint{p.point.x, p.point.y};
     return p.result < 0 ? 1 : p.result;
 }
 
@@ -335,5 +346,71 @@ void AttachStandardStreams()
 
 void WriteOut(const std::string& text) { Write(out, text); }
 void WriteErr(const std::string& text) { Write(err, text); }
+
+} // namespace toolkit::win32::sys
+
+namespace toolkit::win32::sys {
+
+namespace {
+const char* const HotKeyClass = SWATCHLY_NAME "HotKey";
+constexpr int HotKeyId = 1;
+HWND hotKeyWindow = nullptr;
+std::function<void()> onHotKey;
+
+LRESULT CALLBACK HotKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_HOTKEY && wParam == HotKeyId && onHotKey) {
+        Guarded([] { onHotKey(); });
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+} // namespace
+
+bool HoldHotKey(unsigned modifiers, unsigned key, std::function<void()> pressed, std::string& why)
+{
+    if (!hotKeyWindow) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = HotKeyProc;
+        wc.hInstance = Instance();
+        wc.lpszClassName = HotKeyClass;
+        RegisterClassExA(&wc);
+        // A window that only hears messages: the hot key's come to it, whatever window has the focus.
+        hotKeyWindow = CreateWindowExA(0, HotKeyClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(), nullptr);
+        if (!hotKeyWindow) {
+            why = "Its window for the shortcut could not be made: " + WindowFailure();
+            return false;
+        }
+    }
+    if (key == 0) {
+        UnregisterHotKey(hotKeyWindow, HotKeyId);
+        onHotKey = nullptr;
+        return true;
+    }
+    UINT mods = MOD_NOREPEAT;
+    if (modifiers & 1)
+        mods |= MOD_SHIFT;
+    if (modifiers & 2)
+        mods |= MOD_CONTROL;
+    if (modifiers & 4)
+        mods |= MOD_ALT;
+    if (modifiers & 8)
+        mods |= MOD_WIN;
+    // A second id for the new keys, so the old ones stay held when the new cannot be.
+    if (!RegisterHotKey(hotKeyWindow, HotKeyId + 1, mods, key)) {
+        why = GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED ? "Another program holds this shortcut."
+                                                                : "The system refused the shortcut.";
+        return false;
+    }
+    UnregisterHotKey(hotKeyWindow, HotKeyId + 1);
+    UnregisterHotKey(hotKeyWindow, HotKeyId);
+    if (!RegisterHotKey(hotKeyWindow, HotKeyId, mods, key)) {
+        why = "The system refused the shortcut.";
+        return false;
+    }
+    onHotKey = std::move(pressed);
+    return true;
+}
 
 } // namespace toolkit::win32::sys
