@@ -213,6 +213,7 @@ void Form1::ShowMenu(bool AtPointer)
         sample.Items.push_back(std::move(choice));
     }
     menu.push_back(std::move(sample));
+    AddPickAnywhere(menu); // before the window's commands: its exit stays the last item
 
     menu.push_back(MenuSeparator());
     for (Command& command : Commands(*this, !Sampled.Unread())) {
@@ -222,7 +223,6 @@ void Form1::ShowMenu(bool AtPointer)
         item.Click = std::move(command.Run);
         menu.push_back(std::move(item));
     }
-    AddPickAnywhere(menu);
 
     if (AtPointer)
         PopupMenu(*this, std::move(menu));

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -231,7 +232,8 @@ private:
         const QRect old = loupe_;
         const loupe::Rect r = loupe::Place(point_.x(), point_.y(), width, height, loupe::Gap * scale_, monitors_);
         loupe_ = QRect(r.x, r.y, r.w, r.h);
-        update(old.united(loupe_));
+        // Two rectangles, not the one round both: a long move would repaint all between them.
+        update(QRegion(old) + QRegion(loupe_));
     }
 };
 
