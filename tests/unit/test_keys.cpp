@@ -175,6 +175,8 @@ TEST_F(Keys, TheSwatchSaysTheColourAndTheFieldsTheirParts)
     Key(vbKeyM);
     EXPECT_EQ(form->Picture2.AccessibleDescription.Get(), form->ClipText);
     EXPECT_EQ(form->tR.AccessibleName.Get(), "Colour code");
+    form->RecallColor(RGB(1, 2, 3)); // a recent colour used again
+    EXPECT_EQ(form->Picture2.AccessibleDescription.Get(), "#010203");
     hl::Screen().unreadable = true;
     Key(vbKeyRight);
     EXPECT_EQ(form->Picture2.AccessibleDescription.Get(), "not read");
