@@ -32,3 +32,11 @@ foreach(desktop gnome kde)
     ENVIRONMENT_MODIFICATION "${SWATCHLY_TEST_ENVIRONMENT}" ENVIRONMENT
     "SWATCHLY_BINARY=$<TARGET_FILE:swatchly>;SWATCHLY_TOOLS=$<TARGET_FILE_DIR:colour_wall>;SWATCHLY_DESKTOP_ENTRY=${CMAKE_SOURCE_DIR}/packaging/example.norvane.Swatchly.desktop")
 endforeach()
+
+# KWin's screen source against a stand-in for KWin on a bus of the test's own.
+add_executable(kwin_source_tests wayland/test_kwin_source.cpp)
+target_include_directories(kwin_source_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(kwin_source_tests PRIVATE toolkit_qt toolkit_registry Qt6::DBus GTest::gtest GTest::gtest_main)
+target_compile_definitions(kwin_source_tests PRIVATE
+  SWATCHLY_WAYLAND_TOOLS_SOURCE="${CMAKE_CURRENT_SOURCE_DIR}/wayland/tools")
+gtest_discover_tests(kwin_source_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

@@ -294,7 +294,7 @@ std::unique_ptr<Overlay> StartPick(std::function<std::string(COLORREF)> text, in
 int PickAnywhereNow(const PickAnywhere& program, const Options& options)
 {
     gdi::SayOfFailedReads("nothing is picked");
-    if (!ChoosePixelSource())
+    if (!ChoosePixelSource() && !AwaitPixels(5000))
         return 2; // said why
     const int form = options.form >= 0 ? options.form : program.Default;
     const int zfact = program.ZoomFactor ? program.ZoomFactor() : 10;

@@ -90,7 +90,22 @@ PointerWidget::PointerWidget(Control& control, QWidget* parent) : QWidget(parent
     setMouseTracking(true); // moves without a button reach the program too
 }
 
-PointerWidget::~PointerWidget() { HeldPointer::Drop(this); }
+PointerWidget::~PointerWidget()
+{
+    HeldPointer::Drop(this);
+    Hold(false);
+}
+
+void PointerWidget::Hold(bool held)
+{
+    if (held == leftHeld_)
+        return;
+    leftHeld_ = held;
+    if (held)
+        TheScreen().OnPixelsArrived([this] { Moved(heldLocal_, heldGlobal_, vbLeftButton, heldShift_); });
+    else
+        TheScreen().OnPixelsArrived(nullptr);
+}
 
 void PointerWidget::Scaled(QPointF local, QPointF, float& x, float& y) const
 {
@@ -150,9 +165,10 @@ void PointerWidget::mousePressEvent(QMouseEvent* event)
     KeysInUse(false);
     HeldMoves::Press();
     if (event->button() == Qt::LeftButton) {
-        leftHeld_ = true;
         heldLocal_ = event->position();
         heldGlobal_ = event->globalPosition();
+        heldShift_ = ShiftCode(event->modifiers());
+        Hold(true);
     }
     Send(control_.MouseDown, event->position(), event->globalPosition(), ButtonCode(event->button()),
          ShiftCode(event->modifiers()));
@@ -171,6 +187,7 @@ void PointerWidget::Moved(QPointF local, QPointF global, std::int16_t buttons, s
     if (leftHeld_) {
         heldLocal_ = local;
         heldGlobal_ = global;
+        heldShift_ = shift;
     }
     Send(control_.MouseMove, local, global, buttons, shift);
 }
@@ -202,7 +219,7 @@ void PointerWidget::HeldMove(const HeldPointer::Motion& m)
 // The release the control never heard of, where the held press was last seen.
 void PointerWidget::LostRelease(std::int16_t shift)
 {
-    leftHeld_ = false;
+    Hold(false);
     HeldMoves::Release(true);
     HeldPointer::Drop(this);
     Send(control_.MouseUp, heldLocal_, heldGlobal_, vbLeftButton, shift);
@@ -211,7 +228,7 @@ void PointerWidget::LostRelease(std::int16_t shift)
 void PointerWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        leftHeld_ = false;
+        Hold(false);
     HeldMoves::Release(event->buttons() == Qt::NoButton);
     if (event->buttons() == Qt::NoButton)
         HeldPointer::Drop(this);

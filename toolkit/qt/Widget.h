@@ -74,8 +74,12 @@ private:
     // drops the release that ends a drag over another client's surface and goes on with moves that
     // hold no button, which the control would take for the drag going on.
     void LostRelease(std::int16_t shift);
+    // While the primary button is held: a picture that came late for a read of the last move lets that
+    // move be heard again, so it reads what it missed (XScreen::PixelsArrived).
+    void Hold(bool held);
     bool leftHeld_ = false;
     QPointF heldLocal_, heldGlobal_; // the held press's last place
+    std::int16_t heldShift_ = 0;
 };
 
 } // namespace toolkit::qt

@@ -5,6 +5,7 @@
 #include "toolkit/qt/screen/PixelSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,14 @@ public:
     // Where the pixels come from: the X source, or one that reads what X cannot.
     PixelSource* Pixels() const { return pixels_; }
     void UsePixels(std::unique_ptr<PixelSource> source);
+    // A source's picture came for a read it could not serve when asked (its pictures come later than
+    // its reads): whoever reads on the pointer's behalf now, the control holding a pick, reads again.
+    void PixelsArrived()
+    {
+        if (pixelsArrived_)
+            pixelsArrived_();
+    }
+    void OnPixelsArrived(std::function<void()> handler) { pixelsArrived_ = std::move(handler); }
     // Asks the window manager to keep the window above the others.
     void AssertAbove(std::uint32_t window);
     // Before the window is first mapped: kept out of the task bar and the pager.
@@ -66,6 +75,7 @@ private:
     std::unique_ptr<XSource> x_;
     std::unique_ptr<PixelSource> other_;
     PixelSource* pixels_ = nullptr;
+    std::function<void()> pixelsArrived_;
     HDC pickContext_ = nullptr; // taken by a press, held until its release
     void HideCursor(bool hide);
     bool xfixesAsked_ = false, xfixes_ = false, cursorHidden_ = false;

@@ -8,6 +8,9 @@
 #include "toolkit/qt/screen/XSource.h"
 #include "SwatchlyIdentity.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <cstdlib>
 #include <ostream>
 #include <string_view>
@@ -124,6 +127,8 @@ std::string SourceChain::Why() const
 
 bool SourceChain::Refused() const { return !current_; }
 
+bool SourceChain::Waiting() const { return current_ && current_->Waiting(); }
+
 void SourceChain::BeginPick()
 {
     picking_ = true;
@@ -160,7 +165,11 @@ bool ChoosePixelSource()
             candidates.push_back({"wlr-screencopy", [=] { return MakeScreencopySource(width, height); }});
             break;
         case SourceKind::KWin:
-            candidates.push_back({"KWin's ScreenShot2", [=] { return MakeKWinSource(width, height); }});
+            // Its pictures come later than its reads: one that came for a read it missed lets the
+            // program read again.
+            candidates.push_back({"KWin's ScreenShot2", [=] {
+                                      return MakeKWinSource(width, height, [] { TheScreen().PixelsArrived(); });
+                                  }});
             break;
         case SourceKind::Portal:
             candidates.push_back({"the desktop portal's Screenshot", [=] { return MakePortalSource(width, height); }});
@@ -169,13 +178,41 @@ bool ChoosePixelSource()
     }
     screen.UsePixels(nullptr);
     auto chain = std::make_unique<SourceChain>(std::move(candidates), width / 2, height / 2);
-    const bool reads = chain->Reads();
+    const bool reads = chain->Reads(), waiting = chain->Waiting();
     const std::string why = chain->Why();
     screen.UsePixels(std::move(chain));
-    // Said once, as every failed read is; the window starts showing that nothing was read.
-    if (!reads)
+    // Said once, as every failed read is; the window starts showing that nothing was read. A source
+    // whose first picture is on its way has nothing to say yet.
+    if (!reads && !waiting)
         gdi::ReadFailed(why);
     return reads;
+}
+
+bool AwaitPixels(int ms)
+{
+    XScreen& screen = TheScreen();
+    PixelSource* pixels = screen.Pixels();
+    if (!pixels || !pixels->Waiting())
+        return false; // said already
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    screen.OnPixelsArrived([&] { loop.quit(); });
+    // A refusal, or an answer that is no picture, ends the wait as well.
+    QTimer answered;
+    QObject::connect(&answered, &QTimer::timeout, &loop, [&] {
+        if (!pixels->Waiting())
+            loop.quit();
+    });
+    answered.start(10);
+    loop.exec();
+    screen.OnPixelsArrived(nullptr);
+    COLORREF probe = 0;
+    if (screen.Read(screen.Width() / 2, screen.Height() / 2, 1, 1, &probe))
+        return true;
+    gdi::ReadFailed(pixels->Waiting() ? std::string("the desktop gave no picture within ") + std::to_string(ms / 1000) +
+                                            " s"
+                                      : screen.Why());
+    return false;
 }
 
 } // namespace toolkit::qt

@@ -46,6 +46,7 @@ public:
     bool Read(int x, int y, int w, int h, COLORREF* out) override;
     std::string Why() const override;
     bool Refused() const override;
+    bool Waiting() const override;
     void BeginPick() override;
     void EndPick() override;
     // Whether the source chosen reads now.
@@ -70,5 +71,9 @@ private:
 // said in one line on stderr, and every read fails until it can, so the program shows that nothing
 // was read.
 bool ChoosePixelSource();
+// Where the source chosen has its first picture on the way: runs the event loop until it reads, for at
+// most ms, for a program that cannot start without the screen (the command line's pick). False when
+// it does not read by then, said in one line on stderr as ChoosePixelSource says it.
+bool AwaitPixels(int ms);
 
 } // namespace toolkit::qt

@@ -23,6 +23,9 @@ public:
     // Whether it will never read (the desktop refused it, or its connection broke), as against not yet
     // (a request out, the user being asked): the chooser then takes the next source (Choose.h).
     virtual bool Refused() const { return false; }
+    // Whether it has asked and its answer will come without anyone's say (a picture on its way): no
+    // cause to speak of at start.
+    virtual bool Waiting() const { return false; }
     // A held pick begins and ends: a source that serves a whole drag from one frozen frame takes it
     // at the start and drops it at the end. Ticks of the refresh come outside a pick.
     virtual void BeginPick() {}
