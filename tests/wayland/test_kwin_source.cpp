@@ -145,26 +145,35 @@ protected:
     int arrivals_ = 0;
 };
 
-TEST_F(KWinSource, ReadsFromThePictureThatCameForAMissedReadAndItsMargin)
+// The first picture is of the whole screen; it serves the read that missed it and every read after,
+// and each read then asks for a picture round its square, which during a pick serves it anew.
+TEST_F(KWinSource, TheFirstPictureIsTheWholeScreenAndEachReadAsksForOneRoundItsSquare)
 {
     Fake("well");
     Source();
     COLORREF c = 0;
     EXPECT_FALSE(Read(100, 100, c)) << "no picture can have come before the event loop ran";
+    EXPECT_TRUE(source_->Waiting());
     EXPECT_EQ(source_->Why(), "waiting for KWin's first picture");
     ASSERT_TRUE(Until([&] { return arrivals_ == 1; }, 5000, "the first picture"));
-    ASSERT_TRUE(Read(100, 100, c)) << source_->Why();
-    EXPECT_EQ(c, RGB(0xAB, 0xCD, 0xEF));
-    // The area asked for reaches 32 pixels round the square, so a move near it reads at once.
-    EXPECT_TRUE(Line("call 1 68 68 65 65")) << lines_.join(" | ").toStdString();
-    EXPECT_TRUE(Read(120, 90, c));
-    EXPECT_EQ(Calls(), 2u) << "each read asks for the next picture, one at a time";
-    EXPECT_FALSE(source_->Refused());
-
-    // At the screen's corner the area stops at the edge.
-    ASSERT_TRUE(ReadWhenCome(1279, 719, c)) << source_->Why();
-    EXPECT_TRUE(lines_.filter(QRegularExpression("^call [0-9]+ 1247 687 33 33$")).size() == 1)
+    EXPECT_TRUE(Line("call 1 0 0 1280 720")) << lines_.join(" | ").toStdString();
+    EXPECT_FALSE(source_->Waiting());
+    for (const auto& [x, y] : {std::pair{100, 100}, {0, 0}, {1279, 719}}) {
+        ASSERT_TRUE(Read(x, y, c)) << x << "," << y << ": " << source_->Why();
+        EXPECT_EQ(c, RGB(0xAB, 0xCD, 0xEF));
+    }
+    // 32 pixels round the square, up to the screen's edge.
+    ASSERT_TRUE(Until([&] { return Line("call 2 68 68 65 65"); }, 5000, "a picture round the first square"))
         << lines_.join(" | ").toStdString();
+    ASSERT_TRUE(Until([&] { return Line("call 3 1247 687 33 33"); }, 5000, "a picture at the corner"))
+        << lines_.join(" | ").toStdString();
+    EXPECT_EQ(arrivals_, 1) << "outside a pick a picture that served no missed read is no news";
+
+    source_->BeginPick();
+    ASSERT_TRUE(Read(600, 300, c));
+    ASSERT_TRUE(Until([&] { return arrivals_ == 2; }, 5000, "the pick's read to be served anew"));
+    source_->EndPick();
+    EXPECT_FALSE(source_->Refused());
 }
 
 TEST_F(KWinSource, ARefusalIsFinalAndSaysWhatHelps)
@@ -210,7 +219,8 @@ TEST_F(KWinSource, NoReadWaitsForAnAnswerAndALateOneIsDropped)
             ASSERT_TRUE(Until([&] { return arrivals_ > 0; }, 5000, "the second answer"));
             ASSERT_TRUE(Read(50, 50, c));
             EXPECT_EQ(c, RGB(0xAB, 0xCD, 0xEF));
-            ASSERT_TRUE(Until([&] { return Line("answered late"); }, 5000, "the late answer"));
+            ASSERT_TRUE(Until([&] { return Line("answered late"); }, 5000, "the late answer"))
+                << lines_.join(" | ").toStdString();
             Calls(); // past the late answer on the bus
             QCoreApplication::processEvents();
             ASSERT_TRUE(Read(50, 50, c));
@@ -228,7 +238,7 @@ TEST_F(KWinSource, EndlessDataIsReadNoFurtherThanThePicture)
         bool reads;
         qint64 most; // bytes the stand-in got into the pipe before it was closed, at most
     } cases[] = {
-        {"endless-after", true, qint64{1} << 20},
+        {"endless-after", true, 1280 * 720 * 4 + (qint64{1} << 20)},
         {"endless-before", false, (qint64{16} << 20) + (qint64{1} << 20)},
     };
     for (const Case& k : cases) {

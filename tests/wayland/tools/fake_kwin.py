@@ -27,8 +27,14 @@ rgb = int(sys.argv[2] if len(sys.argv) > 2 else "ABCDEF", 16)
 LATE_RGB = 0xC81E28
 
 
+said = threading.Lock()
+
+
 def say(line):
-    print(line, flush=True)
+    # Whole lines, from the writers' threads too.
+    with said:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
 
 
 def argb(width, height, colour):

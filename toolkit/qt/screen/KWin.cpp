@@ -200,7 +200,8 @@ private:
     {
         readSinceAsked_ = false;
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        // Only this end waits for nobody: KWin's writes to its end block as a pipe's do.
+        if (::pipe2(fds, O_CLOEXEC) != 0 || ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK) != 0) {
             failure_ = "no pipe for KWin's picture";
             return;
         }
@@ -298,12 +299,13 @@ private:
             const qsizetype chunk = std::min<qsizetype>(limit - had, 1 << 16);
             r.bytes.resize(had + chunk);
             const ssize_t n = ::read(r.fd, r.bytes.data() + had, static_cast<size_t>(chunk));
+            const int error = errno;
             r.bytes.resize(had + std::max<ssize_t>(n, 0));
             if (n > 0)
                 continue;
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && error == EINTR)
                 continue;
-            if (n < 0 && errno == EAGAIN)
+            if (n < 0 && error == EAGAIN)
                 break;
             r.ended = true; // its end, or an error that ends it as well
             if (r.notifier)
