@@ -13,7 +13,7 @@ shift || true
 wanted=" ${*:-xvfb gnome kde} "
 want() { [[ "$wanted" == *" $1 "* ]]; }
 export SWATCHLY_BINARY=$build/swatchly SWATCHLY_TOOLS=$build
-export SWATCHLY_DESKTOP_ENTRY=$here/packaging/example.norvane.Swatchly.desktop
+export SWATCHLY_DESKTOP_ENTRY=$here/packaging/example.norvane.Swatchly.desktop.in
 moves=1000
 
 cat >"${TMPDIR:-/tmp}/swatchly-desktop-bench.$$" <<'BENCH'

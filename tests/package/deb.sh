@@ -36,13 +36,14 @@ for f in "${files[@]}"; do
     [ -e "$root/$f" ] || fail "not installed: /$f"
 done
 
-# The menu entry's command, its field codes dropped, found on PATH as the desktop finds it.
+# The menu entry's command, its field codes dropped: the installed program by its absolute path, as
+# KWin matches a program to its entry by that path alone (not through PATH).
 entry=$root/usr/share/applications/example.norvane.Swatchly.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$entry" | head -n 1)
 read -r -a command <<<"${exec_line//%[a-zA-Z]/}"
 [ ${#command[@]} -gt 0 ] || fail "the desktop entry has no command"
-[ -z "$root" ] || export PATH=$root/usr/bin:$PATH
-[ "$(command -v "${command[0]}")" = "$root/usr/bin/swatchly" ] || fail "Exec=$exec_line is not the installed program"
+[ "${command[0]}" = /usr/bin/swatchly ] || fail "Exec=$exec_line does not name the installed program by its path"
+command[0]=$root${command[0]}
 
 start_x
 home=$tmp/home

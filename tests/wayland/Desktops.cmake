@@ -30,7 +30,7 @@ foreach(desktop gnome kde)
   # Alone: a whole desktop drawn in software loads the machine enough to slow the tests beside it.
   set_tests_properties(desktop_${desktop} PROPERTIES RUN_SERIAL ON TIMEOUT 300 LABELS desktop
     ENVIRONMENT_MODIFICATION "${SWATCHLY_TEST_ENVIRONMENT}" ENVIRONMENT
-    "SWATCHLY_BINARY=$<TARGET_FILE:swatchly>;SWATCHLY_TOOLS=$<TARGET_FILE_DIR:colour_wall>;SWATCHLY_DESKTOP_ENTRY=${CMAKE_SOURCE_DIR}/packaging/example.norvane.Swatchly.desktop")
+    "SWATCHLY_BINARY=$<TARGET_FILE:swatchly>;SWATCHLY_TOOLS=$<TARGET_FILE_DIR:colour_wall>;SWATCHLY_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
 
 # KWin's screen source against a stand-in for KWin on a bus of the test's own.
@@ -39,4 +39,10 @@ target_include_directories(kwin_source_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(kwin_source_tests PRIVATE toolkit_qt toolkit_registry Qt6::DBus GTest::gtest GTest::gtest_main)
 target_compile_definitions(kwin_source_tests PRIVATE
   SWATCHLY_WAYLAND_TOOLS_SOURCE="${CMAKE_CURRENT_SOURCE_DIR}/wayland/tools")
-gtest_discover_tests(kwin_source_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+# It names its own bus before it connects to any.
+gtest_discover_tests(kwin_source_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60 LABELS wayland)
+# The window stays responsive while that stand-in answers late.
+add_test(NAME kwin_slow_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wayland/kwin_slow.sh)
+set_tests_properties(kwin_slow_window PROPERTIES TIMEOUT 60 LABELS wayland
+  ENVIRONMENT_MODIFICATION "${SWATCHLY_TEST_ENVIRONMENT}" ENVIRONMENT
+  "SWATCHLY_BINARY=$<TARGET_FILE:swatchly>;SWATCHLY_FAKE_KWIN=${CMAKE_CURRENT_SOURCE_DIR}/wayland/tools/fake_kwin.py")

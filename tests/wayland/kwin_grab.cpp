@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(5000, &app, [&] { app.quit(); });
     app.exec();
     if (!read) {
-        std::fprintf(stderr, "kwin_grab: %s\n", source->Why().c_str());
+        std::fprintf(stderr, "kwin_grab: %s\n", source->Why().empty() ? "no picture came" : source->Why().c_str());
         return 1;
     }
     std::printf("#%02X%02X%02X\n", static_cast<unsigned>(c & 0xFF), static_cast<unsigned>((c >> 8) & 0xFF),

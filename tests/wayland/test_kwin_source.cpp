@@ -154,7 +154,7 @@ TEST_F(KWinSource, TheFirstPictureIsTheWholeScreenAndEachReadAsksForOneRoundItsS
     COLORREF c = 0;
     EXPECT_FALSE(Read(100, 100, c)) << "no picture can have come before the event loop ran";
     EXPECT_TRUE(source_->Waiting());
-    EXPECT_EQ(source_->Why(), "waiting for KWin's first picture");
+    EXPECT_EQ(source_->Why(), "") << "nothing to say while the first picture is on its way";
     ASSERT_TRUE(Until([&] { return arrivals_ == 1; }, 5000, "the first picture"));
     EXPECT_TRUE(Line("call 1 0 0 1280 720")) << lines_.join(" | ").toStdString();
     EXPECT_FALSE(source_->Waiting());
@@ -172,6 +172,10 @@ TEST_F(KWinSource, TheFirstPictureIsTheWholeScreenAndEachReadAsksForOneRoundItsS
     source_->BeginPick();
     ASSERT_TRUE(Read(600, 300, c));
     ASSERT_TRUE(Until([&] { return arrivals_ == 2; }, 5000, "the pick's read to be served anew"));
+    // Read anew, the same square asks for nothing more: a pointer at rest costs KWin nothing.
+    const unsigned calls = Calls();
+    ASSERT_TRUE(Read(600, 300, c));
+    EXPECT_EQ(Calls(), calls);
     source_->EndPick();
     EXPECT_FALSE(source_->Refused());
 }
@@ -274,7 +278,7 @@ TEST_F(KWinSource, AnAnswerThatLiesIsNoPicture)
         Source();
         COLORREF c = 0;
         EXPECT_FALSE(Read(300, 300, c));
-        ASSERT_TRUE(Until([&] { return source_->Why() != "waiting for KWin's first picture"; }, 5000,
+        ASSERT_TRUE(Until([&] { return !source_->Why().empty(); }, 5000,
                           "the answer to be judged"));
         EXPECT_FALSE(Read(300, 300, c)) << "read " << std::hex << c;
         EXPECT_EQ(arrivals_, 0);

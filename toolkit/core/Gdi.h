@@ -31,8 +31,9 @@ bool DropScreenContext(HDC dc);
 void CountScreenRead();
 
 // A read of the screen failed, for this reason (a few words, the same each time for the same cause,
-// with no coordinates in it). Each reason is said once on stderr, until the reads recover: an event
-// whose reads of the screen all succeeded ends the failure, and a later one is said again.
+// with no coordinates in it; none while a source's picture is still on its way). Each reason is said
+// once on stderr, until the reads recover: an event whose reads of the screen all succeeded ends the
+// failure, and a later one is said again.
 void ReadFailed(const std::string& why);
 // What the line on stderr says follows from a failed read ("the readout shows that nothing was read").
 void SayOfFailedReads(const char* what);

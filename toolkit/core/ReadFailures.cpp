@@ -23,7 +23,8 @@ void ReadFailed(const std::string& why)
 {
     failing = true;
     eventFailed = true;
-    if (std::find(said.begin(), said.end(), why) != said.end())
+    // No cause: a source whose picture is on its way (KWin's first) has nothing to say yet.
+    if (why.empty() || std::find(said.begin(), said.end(), why) != said.end())
         return;
     said.push_back(why);
     std::fprintf(stderr,

@@ -101,8 +101,13 @@ void PointerWidget::Hold(bool held)
     if (held == leftHeld_)
         return;
     leftHeld_ = held;
+    heldMoved_ = false;
+    // Only a move is heard again: before the first there is no point of the pick to read.
     if (held)
-        TheScreen().OnPixelsArrived([this] { Moved(heldLocal_, heldGlobal_, vbLeftButton, heldShift_); });
+        TheScreen().OnPixelsArrived([this] {
+            if (heldMoved_)
+                Moved(heldLocal_, heldGlobal_, vbLeftButton, heldShift_);
+        });
     else
         TheScreen().OnPixelsArrived(nullptr);
 }
@@ -188,6 +193,7 @@ void PointerWidget::Moved(QPointF local, QPointF global, std::int16_t buttons, s
         heldLocal_ = local;
         heldGlobal_ = global;
         heldShift_ = shift;
+        heldMoved_ = true;
     }
     Send(control_.MouseMove, local, global, buttons, shift);
 }

@@ -80,6 +80,7 @@ private:
     bool leftHeld_ = false;
     QPointF heldLocal_, heldGlobal_; // the held press's last place
     std::int16_t heldShift_ = 0;
+    bool heldMoved_ = false; // since the press
 };
 
 } // namespace toolkit::qt

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # A stand-in for KWin's screenshot service on the test's own session bus, answering CaptureArea as the
-# case named on the command line says: well, late, never, with lies about the picture, or hugely.
+# case named on the command line says: well, slow, late, never, with lies about the picture, or hugely.
 # Prints "ready" once it holds the name, then one line for each call and for what became of its pipe.
 # The test's own interface, org.swatchly.Test, switches the case (Use) and counts the calls so far
 # (Calls): asked on the caller's connection, it answers after every call sent before it.
@@ -107,6 +107,13 @@ class ScreenShot(dbus.service.Object):
             else:
                 reply(description(w, h, w * 4))
                 write(fd, whole)
+        elif case == "slow":
+            # Every answer a second and a half late, as a KWin that is swapping might give it.
+            def slow():
+                reply(description(w, h, w * 4))
+                write(fd, whole)
+                return False
+            GLib.timeout_add(1500, slow)
         elif case == "endless-after":
             reply(description(w, h, w * 4))
             write(fd, whole, endless=True)

@@ -116,13 +116,16 @@ public:
     const char* Name() const override { return "KWin"; }
     std::string Why() const override
     {
-        if (!failure_.empty())
-            return failure_;
-        return "waiting for KWin's first picture";
+        // Nothing to say while the first picture is on its way: it comes in a display frame or two.
+        return failure_;
     }
     bool Refused() const override { return refused_; }
     bool Waiting() const override { return !refused_ && !whole_ && failure_.empty(); }
-    void BeginPick() override { picking_ = true; }
+    void BeginPick() override
+    {
+        picking_ = true;
+        last_ = Area{}; // the first read of a pick asks, wherever it is
+    }
     void EndPick() override { picking_ = false; }
 
     // Served from the screen as the pictures so far show it, the newest over the older; each read asks
@@ -138,6 +141,9 @@ public:
                 std::copy_n(screen_.data() + static_cast<std::size_t>(y + row) * xWidth_ + x, w, out + row * w);
         else
             missed_ = true;
+        // A pick's read of the same square again (its picture came) asks for no new one: the pick
+        // reads the screen where the pointer goes, and a pointer at rest costs KWin nothing.
+        const bool again = picking_ && whole_ && last_.x == x && last_.y == y && last_.w == w && last_.h == h;
         last_ = Area{x, y, w, h};
         if (sinceRead_.isValid()) {
             readGap_ = sinceRead_.restart();
@@ -145,6 +151,8 @@ public:
             sinceRead_.start();
             readGap_ = -1;
         }
+        if (again)
+            return served;
         wanted_ = whole_ ? Around(x, y, w, h) : Area{0, 0, xWidth_, xHeight_};
         readSinceAsked_ = true;
         if (!out_)
