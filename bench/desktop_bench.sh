@@ -46,9 +46,21 @@ measure() { # desktop server-pid move-command down-command up-command
     sleep 10
     q1=$(cpu "$swatchly_pid") r1=$(cpu "$server") u1=$(date +%s%N)
     awk -v n="$name" -v m="$moves" -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v t=$((t1 - t0)) \
-        -v q=$((q1 - q0)) -v r=$((r1 - r0)) -v u=$((u1 - u0)) 'BEGIN {
+        -v q=$((q1 - q0)) -v r=$((r1 - r0)) -v u=$((u1 - u0)) -v f="${server_alone:-}" 'BEGIN {
         printf "%-6s pick move: program %6.0f us CPU, server %6.0f us (%.1f ms a move of wall time); ", n, p / m / 1000, s / m / 1000, t / m / 1e6
-        printf "idle: program %.3f %% of a core, server %.3f %%\n", 100 * q / u, 100 * r / u }'
+        printf "idle: program %.3f %% of a core, server %.3f %%", 100 * q / u, 100 * r / u
+        if (f != "") printf " (%.2fx the server alone on the same still screen, %.3f %%)", (r / u) / (f > 0 ? f : 1e-9), 100 * f
+        printf "\n" }'
+}
+# The floor of the idle figure: the server's share of a core on the same still screen, without the
+# program, over the same ten seconds; in server_alone.
+alone() {
+    local a0 b0 a1 b1
+    sleep 1
+    a0=$(cpu "$1") b0=$(date +%s%N)
+    sleep 10
+    a1=$(cpu "$1") b1=$(date +%s%N)
+    server_alone=$(awk -v a=$((a1 - a0)) -v b=$((b1 - b0)) 'BEGIN { printf "%.6f", a / b }')
 }
 BENCH
 export SWATCHLY_SOURCE=$here
@@ -86,9 +98,12 @@ want gnome && (
 # KDE Plasma 5.27: KWin's ScreenShot2; XTest on its XWayland.
 want kde && (
     source "$bench"
+    # The program's menu entry, naming it by its path as an installed one does, seen by KWin's check.
+    sed "s|^Exec=.*|Exec=$SWATCHLY_BINARY|" "$SWATCHLY_DESKTOP_ENTRY" >"$XDG_DATA_HOME/applications/example.norvane.Swatchly.desktop"
+    kbuildsycoca5 --noincremental >"$tmp/sycoca.log" 2>&1
     start_kde
     show_wall
-    sed "s|^Exec=.*|Exec=$SWATCHLY_BINARY|" "$SWATCHLY_DESKTOP_ENTRY" >"$XDG_DATA_HOME/applications/example.norvane.Swatchly.desktop"
+    alone "$compositor_pid"
     start_swatchly
     xmove() { xdotool mousemove "$1" "$2"; }
     measure KDE "$compositor_pid" xmove "xdotool mousedown 1" "xdotool mouseup 1"

@@ -153,6 +153,13 @@ class ScreenShot(dbus.service.Object):
         else:
             raise SystemExit("unknown case " + case)
 
+    # As KWin 5.27 gives it: the interface's fourth version.
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        if interface == IFACE and name == "Version":
+            return dbus.UInt32(4)
+        raise dbus.exceptions.DBusException("no such property", name="org.freedesktop.DBus.Error.InvalidArgs")
+
     @dbus.service.method(TEST, in_signature="s", out_signature="")
     def Use(self, name):
         global case
