@@ -464,7 +464,15 @@ std::unique_ptr<PixelSource> MakeKWinSource(int xWidth, int xHeight, std::functi
 {
     QDBusConnection connection =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral(SWATCHLY_COMMAND "-kwin"));
-    if (!connection.isConnected()) {
+    // Whether KWin is there at all the bus itself says (at once, KWin's own answers come later): a
+    // desktop without it is one that does not offer it.
+    QDBusMessage owner = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    owner << QString::fromLatin1(kService);
+    const QDBusMessage has = connection.isConnected() ? connection.call(owner, QDBus::Block, 1000) : QDBusMessage();
+    if (has.type() != QDBusMessage::ReplyMessage || has.signature() != QLatin1String("b") ||
+        !has.arguments().value(0).toBool()) {
         QDBusConnection::disconnectFromBus(connection.name());
         return nullptr;
     }

@@ -15,11 +15,11 @@
 
 namespace toolkit::qt {
 
-// Nothing when there is no session bus. Whether KWin is there and lets this program capture shows in
-// its first answers: until then reads fail as not yet read, and once KWin has refused (or is not
-// there, or is too old to capture an area) Refused() says so and the source never asks again.
-// arrived runs on the window's thread when a picture comes for a read that found none to serve it,
-// so its owner may read again.
+// Nothing when there is no session bus or no KWin on it. Whether KWin lets this program capture
+// shows in its first answers: until then reads fail with nothing to say (Waiting), and once KWin has
+// refused, or is too old to capture an area, Refused() says so and the source never asks again.
+// arrived runs on the window's thread when a picture comes for a read that could not be served, or
+// during a pick for the square read last, so its owner may read again.
 std::unique_ptr<PixelSource> MakeKWinSource(int xWidth, int xHeight, std::function<void()> arrived = {});
 
 // The picture KWin wrote for an area of w x h X pixels at (x, y), as its answer describes it (width,
