@@ -15,6 +15,7 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/SwatchlyVersion.h.in ${GENERATED_INCLUD
 file(GLOB TOOLKIT_WIN32_SOURCES CONFIGURE_DEPENDS toolkit/win32/*.cpp toolkit/win32/*.h)
 add_library(toolkit_win32 STATIC ${TOOLKIT_WIN32_SOURCES})
 target_include_directories(toolkit_win32 PRIVATE ${CMAKE_SOURCE_DIR})
+swatchly_check_supplies(toolkit_win32 toolkit/win32)
 # Windows 7 and newer; later calls are looked up at run time.
 target_compile_definitions(toolkit_win32 PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 # comdlg32: the save dialog; oleacc, ole32 and oleaut32: what a screen reader asks of the window

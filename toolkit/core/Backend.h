@@ -1,4 +1,8 @@
-// What each backend supplies to the shared toolkit code. Backends only; the program never sees it.
+// What the shared toolkit code and the backends give each other. Backends only; the program never
+// sees it. Each backend keeps the list of what it supplies of this and what it lacks in its folder
+// (Supplies.cmake), and the build checks every backend's library against its list and this header
+// (cmake/CheckSupplies.cmake): a function that is called and that no one defines is named there,
+// with the backend that lacks it, before any link fails.
 #pragma once
 
 #include "toolkit/Controls.h"
@@ -13,6 +17,8 @@
 #include <vector>
 
 namespace toolkit::backend {
+
+// Given to every backend by the shared code (toolkit/core).
 
 // Twips to whole pixels, rounded as every control's rectangle is.
 int Px(float twips);
@@ -59,11 +65,11 @@ public:
     virtual std::string Why() { return "the screen gave no pixels"; }
 };
 
+// Supplied by every backend.
+
 ScreenSource& Screen();
 void ClipboardClear();
 void ClipboardSetText(const std::string& text);
-// Starts a detached process from an argument vector; false when it cannot be started.
-bool Launch(const std::vector<std::string>& arguments);
 void Message(const std::string& text);
 // Shows an error that ended the program and ends it with a non-zero status.
 void Fatal(const RaisedError& error);
@@ -81,8 +87,34 @@ void TakeKeyboard(Form& form, bool take);
 // at once; the chosen item's Click is dispatched as an event of its own. While one menu is open, a
 // request for another is dropped.
 void PopupMenu(Form& form, std::shared_ptr<const std::vector<MenuItem>> items, std::optional<POINT> at);
+
+// Supplied by a backend whose screen calls and command lines are toolkit/portable's (Linux, the
+// tests); the Win32 backend has the system's own.
+
+// Starts a detached process from an argument vector; false when it cannot be started.
+bool Launch(const std::vector<std::string>& arguments);
 // Re-asserts stay-on-top and raises the window (and shows it when asked).
 void RaiseTopMost(Form& form, bool show);
+// (End of what backends supply.)
+
+// The pointer's place as the mouse event being dispatched reports it, in device pixels. A backend's
+// mouse dispatch holds one for the length of the handler; GetCursorPos (toolkit/portable) answers
+// from it, and so does a backend asked for the pointer meanwhile (a pixel source near it), so a pick's
+// read of the pointer needs no round trip of its own. Outside a mouse event there is none. The Win32
+// backend keeps its own beside the window procedure, which cannot see this header.
+class EventPointer {
+public:
+    explicit EventPointer(POINT at);
+    ~EventPointer();
+    EventPointer(const EventPointer&) = delete;
+    EventPointer& operator=(const EventPointer&) = delete;
+    static std::optional<POINT> Current();
+    // The backend moved the pointer meanwhile: the event's place is no longer where it is.
+    static void Forget();
+
+private:
+    std::optional<POINT> outer_; // of the event this one is dispatched inside, if any
+};
 
 } // namespace toolkit::backend
 

@@ -103,6 +103,15 @@ int EndSession(Form& form, std::int16_t mode)
 
 int ExitStatus(int loopStatus) { return FailedSaves() > 0 ? std::max(loopStatus, 1) : loopStatus; }
 
+namespace {
+std::optional<POINT> eventPointer;
+} // namespace
+
+backend::EventPointer::EventPointer(POINT at) : outer_(std::exchange(eventPointer, at)) {}
+backend::EventPointer::~EventPointer() { eventPointer = outer_; }
+std::optional<POINT> backend::EventPointer::Current() { return eventPointer; }
+void backend::EventPointer::Forget() { eventPointer.reset(); }
+
 namespace testing {
 // Lets one test process run the program many times.
 void ResetDispatch()

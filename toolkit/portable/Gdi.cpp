@@ -316,7 +316,9 @@ BOOL GetCursorPos(POINT* lpPoint)
 {
     if (!lpPoint)
         return 0;
-    *lpPoint = backend::Screen().Pointer();
+    // Inside a mouse event, the place the event reports; else the screen's pointer.
+    const std::optional<POINT> event = backend::EventPointer::Current();
+    *lpPoint = event ? *event : backend::Screen().Pointer();
     return 1;
 }
 

@@ -34,18 +34,11 @@ std::int16_t ButtonsCode(Qt::MouseButtons b)
 }
 
 // The pointer as the mouse event being handled reports it, which the server sent with the event: a
-// pick's GetCursorPos then needs no round trip of its own.
-class EventPointer {
-public:
-    explicit EventPointer(QPointF global)
-    {
-        TheScreen().SetEventPointer(
-            POINT{static_cast<LONG>(std::floor(global.x())), static_cast<LONG>(std::floor(global.y()))});
-    }
-    ~EventPointer() { TheScreen().SetEventPointer(std::nullopt); }
-    EventPointer(const EventPointer&) = delete;
-    EventPointer& operator=(const EventPointer&) = delete;
-};
+// pick's GetCursorPos answers from it (backend::EventPointer).
+POINT EventPlace(QPointF global)
+{
+    return POINT{static_cast<LONG>(std::floor(global.x())), static_cast<LONG>(std::floor(global.y()))};
+}
 } // namespace
 
 std::int16_t ShiftCode(Qt::KeyboardModifiers m)
@@ -123,7 +116,7 @@ void PointerWidget::Scaled(QPointF local, QPointF, float& x, float& y) const
 void PointerWidget::Send(const MouseHandler& slot, QPointF local, QPointF global, std::int16_t button,
                          std::int16_t shift)
 {
-    const EventPointer pointer(global);
+    const backend::EventPointer pointer(EventPlace(global));
     float x, y;
     Scaled(local, global, x, y);
     Dispatch([&] {

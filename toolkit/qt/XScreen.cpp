@@ -54,7 +54,7 @@ bool XScreen::Read(int x, int y, int w, int h, COLORREF* out) { return pixels_ &
 // (or, for a click that redraws the view, given back within the same event).
 void XScreen::ContextTaken(HDC dc)
 {
-    if (pickContext_ || !eventPointer_ || !pixels_)
+    if (pickContext_ || !backend::EventPointer::Current() || !pixels_)
         return;
     pickContext_ = dc;
     BeginPick();
@@ -122,8 +122,8 @@ void XScreen::Refresh()
 
 POINT XScreen::Pointer()
 {
-    if (eventPointer_)
-        return *eventPointer_;
+    if (const std::optional<POINT> event = backend::EventPointer::Current())
+        return *event;
     POINT p{0, 0};
     if (!connection_)
         return p;
@@ -148,7 +148,7 @@ bool XScreen::MovePointer(int x, int y)
 {
     if (!connection_)
         return false;
-    eventPointer_.reset(); // the event's place is no longer where the pointer is
+    backend::EventPointer::Forget(); // the event's place is no longer where the pointer is
     // The server moves the pointer and sends the motion to whoever holds it, as a move of the mouse.
     xcb_warp_pointer(connection_, XCB_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(x),
                      static_cast<std::int16_t>(y));

@@ -28,10 +28,9 @@ public:
     // A pick that no press began (the command line's) begins and ends, as a press's does.
     void BeginPick();
     void EndPick();
+    // Inside a mouse event, the event's own place (backend::EventPointer): the server sent it with
+    // the event, so the pointer is not asked for again. A pixel source asks here too (Screencopy).
     POINT Pointer() override;
-    // The pointer's place as the mouse event being handled reports it (nothing outside one): the
-    // server sent it with the event, so the pointer is not asked for again.
-    void SetEventPointer(std::optional<POINT> pointer) { eventPointer_ = pointer; }
     bool MovePointer(int x, int y) override;
     std::vector<Rect> Monitors() override;
     bool OnMonitor(int x, int y) override;
@@ -43,7 +42,8 @@ public:
     // The sequence number of the last request on the connection whose reply has come: the server has
     // carried out every request before it.
     unsigned RepliedThrough() const { return repliedThrough_; }
-    // A round trip, after which the server has carried out everything sent so far.
+    // A round trip, after which the server has carried out everything sent so far. Screencopy asks for
+    // one, and for the pointer, while it reads: the cursor a pick hides must be gone from its frames.
     void Sync();
     // Whether a pixel holds its colour itself; through a palette it holds only an index into one.
     bool TrueColour() const;
@@ -69,7 +69,6 @@ public:
 private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
-    std::optional<POINT> eventPointer_;
     unsigned repliedThrough_ = 0;
     int width_ = 0, height_ = 0;
     std::unique_ptr<XSource> x_;

@@ -200,6 +200,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     return ok ? 1 : 0;
 }
 
+// Inside a mouse message, the message's own point, kept beside the window procedure (SysWindow.cpp's
+// EventPointer): the Win32 form of backend::EventPointer, which the system's header keeps apart.
 BOOL GetCursorPos(POINT* lpPoint)
 {
     if (!lpPoint)

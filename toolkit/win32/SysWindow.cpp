@@ -34,7 +34,8 @@ int HeldButtons(WPARAM keys)
 }
 
 // The pointer where the mouse message being handled put it: what the program asks for while it handles
-// one is the message's own point, with no round trip to the system.
+// one is the message's own point, with no round trip to the system. GetCursorPos (Gdi.cpp) answers
+// from it through PointerPosition; on Linux, backend::EventPointer does the same.
 struct EventPointer {
     bool known = false;
     POINT at{};

@@ -13,7 +13,16 @@
 
 namespace toolkit::qt {
 
-// The sources SWATCHLY_SCREEN_SOURCE may name, by these names.
+// The sources SWATCHLY_SCREEN_SOURCE may name, by these names. What each implements of PixelSource
+// (Read, Why and Name are required: a source without one does not compile), and what it lacks:
+//   X11 (XSource.h)      [ ] Refused: X's read answers at once, so the chooser passes it over when
+//                            its first read fails   [ ] Begin/EndPick: every read is the screen now
+//   Screencopy           [x] Refused: the compositor's connection broke
+//                        [x] Begin/EndPick: frames without the cursor while a pick hides it
+//                        asks its owner, the X screen, for the pointer and a sync (XScreen.h)
+//   KWin                 [x] Refused: KWin said no   [ ] Begin/EndPick: a capture for every read
+//   Portal               [ ] Refused: a desktop that asks the user may say yes later
+//                        [x] Begin/EndPick: one Screenshot for the whole drag, the cast paused
 enum class SourceKind { X11, Screencopy, KWin, Portal };
 
 // The sources to try, in order. Unset or empty: X's own read, then, where a Wayland compositor can be

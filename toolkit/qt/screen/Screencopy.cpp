@@ -448,6 +448,8 @@ bool Screencopy::Serve(const Frame& f, int x, int y, int w, int h, COLORREF* out
     return true;
 }
 
+// The pointer and the sync below are the X screen's, the source's owner (XScreen.h says so there too):
+// the window and the pointer stay on X, whichever source reads the pixels.
 bool Screencopy::PointerNear(const Rect& want) const
 {
     const POINT p = TheScreen().Pointer();
