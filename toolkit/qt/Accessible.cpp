@@ -156,15 +156,17 @@ public:
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Owner()); }
     QAccessibleInterface* child(int index) const override
     {
-        return index == 0 && action_->menu() ? QAccessible::queryAccessibleInterface(action_->menu()) : nullptr;
+        return index == 0 && action_ && action_->menu() ? QAccessible::queryAccessibleInterface(action_->menu()) : nullptr;
     }
-    int childCount() const override { return action_->menu() ? 1 : 0; }
+    int childCount() const override { return action_ && action_->menu() ? 1 : 0; }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        return child && action_->menu() && child->object() == action_->menu() ? 0 : -1;
+        return child && childCount() && child->object() == action_->menu() ? 0 : -1;
     }
     QString text(QAccessible::Text t) const override
     {
+        if (!action_)
+            return {};
         if (t == QAccessible::Name)
             return action_->property(SpokenProperty).toString();
         if (t == QAccessible::Accelerator)
@@ -172,20 +174,27 @@ public:
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
+    // A reader may still hold the item after its menu closed and went: it is asked of nothing then.
     QRect rect() const override
     {
         QMenu* menu = Owner();
+        if (!menu)
+            return {};
         const QRect r = menu->actionGeometry(action_);
         return QRect(menu->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override
     {
-        return action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+        return action_ && action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
     }
     QAccessible::State state() const override
     {
         QAccessible::State s;
         QMenu* menu = Owner();
+        if (!menu) {
+            s.invisible = true;
+            return s;
+        }
         s.invisible = !menu->isVisible() || !action_->isVisible();
         s.disabled = !action_->isEnabled();
         s.focusable = !s.disabled;
@@ -201,15 +210,15 @@ public:
     }
     QStringList actionNames() const override
     {
-        if (!action_->isEnabled() || action_->isSeparator())
+        if (!action_ || !action_->isEnabled() || action_->isSeparator())
             return {};
         return {action_->menu() ? showMenuAction() : pressAction()};
     }
     void doAction(const QString& name) override
     {
-        if (!action_->isEnabled())
-            return;
         QMenu* menu = Owner();
+        if (!menu || !action_->isEnabled())
+            return;
         if (name == showMenuAction() && action_->menu()) {
             menu->setActiveAction(action_);
         } else if (name == pressAction() && !action_->menu()) {
@@ -221,6 +230,8 @@ public:
     }
     QStringList keyBindingsForAction(const QString& name) const override
     {
+        if (!action_)
+            return {};
         const QString key = action_->property(KeyProperty).toString();
         return name == pressAction() && !key.isEmpty() ? QStringList{key} : QStringList{};
     }
