@@ -307,10 +307,16 @@ bool FocusNext(Form& form, bool next)
     return true;
 }
 
+namespace {
+bool layoutChanged = true;
+} // namespace
+
+void NoteLayoutChange() { layoutChanged = true; }
+
 void KeepFocusReachable(Form& form)
 {
     QWidget* window = WidgetOf(form);
-    if (!window || !window->isVisible())
+    if (!window || !window->isVisible() || !std::exchange(layoutChanged, false))
         return;
     QWidget* focus = window->focusWidget();
     if (focus && !ControlOf(focus))

@@ -25,7 +25,9 @@ Control* ControlOf(const QWidget* widget);
 // none can take it.
 bool FocusNext(Form& form, bool next);
 // After an event: the focus back on a control the user can reach, when what had it went away or was
-// covered (the About panel opened or closed).
+// covered (the About panel opened or closed). Only once a control was shown, hidden, moved or sized
+// (NoteLayoutChange), so a tick that changed nothing of it costs nothing here.
+void NoteLayoutChange();
 void KeepFocusReachable(Form& form);
 
 // The focus mark shows once the keyboard is in use, and hides at a press of the pointer, so a click

@@ -195,6 +195,8 @@ void FormPeer::Attach()
 void FormPeer::Changed(Control&, unsigned what)
 {
     geometry_.Note(what);
+    if (what & (ChangeGeometry | ChangeVisible)) // the window's width clips the zoom area off, or back
+        NoteLayoutChange();
     if (what & ChangeText)
         widget_->setWindowTitle(Latin1(form_.Caption));
     if (what & ChangeLook) {

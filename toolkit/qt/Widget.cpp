@@ -50,6 +50,8 @@ std::int16_t ShiftCode(Qt::KeyboardModifiers m)
 
 void WidgetPeer::Changed(Control& c, unsigned what)
 {
+    if (what & (ChangeGeometry | ChangeVisible | ChangeAccessible))
+        NoteLayoutChange();
     if (what & ChangeGeometry)
         widget_->setGeometry(c.PixelLeft(), c.PixelTop(), c.PixelWidth(), c.PixelHeight());
     if (what & ChangeVisible) {
