@@ -262,10 +262,16 @@ std::vector<Box> Monitors() { return Known().monitors; }
 
 Box VirtualScreen() { return Known().all; }
 
-// Asked of the system each time, not of the monitors kept: between a change of the displays and the
-// message that tells of it, a point may already have left every monitor, and a read there is no
-// colour the user can see.
-bool OnMonitor(int x, int y) { return MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONULL) != nullptr; }
+// Of the monitors kept: asking the system is a round trip to its server, and every read asks, twice a
+// move. The monitors are asked again on WM_DISPLAYCHANGE and after a second in any case, so a point
+// that a change took off every monitor counts as unread within a second of it.
+bool OnMonitor(int x, int y)
+{
+    for (const Box& m : Known().monitors)
+        if (x >= m.x && y >= m.y && x - m.x < m.w && y - m.y < m.h)
+            return true;
+    return false;
+}
 
 unsigned long LastError() { return GetLastError(); }
 

@@ -91,6 +91,23 @@ bool MouseMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Client*
     return true;
 }
 
+// The tips hear of the pointer from here rather than by subclassing the windows: a subclass costs
+// every message of the window, a pick's moves among them, round trips to the system for its
+// properties and the tip's timer. With a button held (a pick, a drag) no tip is wanted: nothing is told.
+void RelayToTips(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_MOUSEMOVE && message != WM_LBUTTONDOWN && message != WM_LBUTTONUP &&
+        message != WM_RBUTTONDOWN && message != WM_RBUTTONUP && message != WM_MBUTTONDOWN && message != WM_MBUTTONUP)
+        return;
+    if (message == WM_MOUSEMOVE && (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+        return;
+    const WindowState* top = StateOf(GetAncestor(hwnd, GA_ROOT));
+    if (!top || !top->tips)
+        return;
+    MSG msg{hwnd, message, wParam, lParam, 0, {}};
+    SendMessageA(top->tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+}
+
 LRESULT EditColours(HDC dc, HWND edit)
 {
     auto it = Edits().find(edit);
@@ -114,6 +131,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     Client* client = state ? state->client : nullptr;
     if (!client || broken)
         return DefWindowProcA(hwnd, message, wParam, lParam);
+    RelayToTips(hwnd, message, wParam, lParam);
     if (MouseMessage(hwnd, message, wParam, lParam, client))
         return 0;
     if (LRESULT answer = 0; AccessibleMessage(hwnd, message, wParam, lParam, answer))
@@ -523,11 +541,11 @@ void SetTip(Handle window, unsigned id, const Box* part, const std::string& text
     ti.cbSize = TTTOOLINFOA_V2_SIZE; // understood by every version of the common controls
     ti.hwnd = W(window);
     if (part) {
-        ti.uFlags = TTF_SUBCLASS;
+        ti.uFlags = 0;
         ti.uId = id;
         ti.rect = RECT{part->x, part->y, part->x + part->w, part->y + part->h};
     } else {
-        ti.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
+        ti.uFlags = TTF_IDISHWND;
         ti.uId = reinterpret_cast<UINT_PTR>(W(window));
     }
     SendMessageA(tips, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
