@@ -101,12 +101,24 @@ std::vector<pid_t> WineProcesses(const std::string& prefix)
     return pids;
 }
 
-long long CpuOf(const std::vector<pid_t>& pids)
+// The CPU of the processes, and apart the client's own (its process named after its .exe) and Wine's
+// server's.
+struct Cpu {
+    long long all = 0, client = 0, server = 0;
+};
+Cpu CpuOf(const std::vector<pid_t>& pids, const std::string& client)
 {
-    long long sum = 0;
-    for (pid_t p : pids)
-        sum += ProcessCpuNanos(p);
-    return sum;
+    Cpu cpu;
+    for (pid_t p : pids) {
+        const long long n = ProcessCpuNanos(p);
+        const std::string comm = ReadWhole("/proc/" + std::to_string(p) + "/comm");
+        cpu.all += n;
+        if (comm.rfind("wineserver", 0) == 0)
+            cpu.server += n;
+        else if (comm.rfind(client.substr(0, 15), 0) == 0)
+            cpu.client += n;
+    }
+    return cpu;
 }
 
 struct X {
@@ -152,7 +164,8 @@ bool WaitPlaced(const X& x, xcb_window_t window, int px, int py, int millisecond
 }
 
 struct Client {
-    std::string name;
+    std::string name; // as the bench prints it
+    std::string exe;  // its file's name, which its process takes
     pid_t pid = -1;
     xcb_window_t window = 0;
     int pressX = 0, pressY = 0; // where a pick starts, on the root
@@ -194,6 +207,7 @@ void Stop(Client& c)
 struct Round {
     double wallMicros = 0; // the median move
     double cpuMicros = 0;  // every Wine process's CPU over the round, per move
+    double clientMicros = 0, wineserverMicros = 0; // the client's own and Wine's server's
     double serverMicros = 0; // the X server's, per move
     int missed = 0;
 };
@@ -211,7 +225,8 @@ Round Drive(const X& x, const Client& c, const std::string& prefix, pid_t xserve
     const std::vector<pid_t> pids = WineProcesses(prefix);
     std::vector<double> wall;
     wall.reserve(static_cast<std::size_t>(moves));
-    const long long cpu0 = CpuOf(pids), server0 = ProcessCpuNanos(xserver);
+    const Cpu cpu0 = CpuOf(pids, c.exe);
+    const long long server0 = ProcessCpuNanos(xserver);
     for (int i = 0; i < moves; ++i) {
         const int px = (i % 2 == 0 ? AX : BX), py = PY;
         const auto start = Clock::now();
@@ -227,12 +242,15 @@ Round Drive(const X& x, const Client& c, const std::string& prefix, pid_t xserve
         else
             wall.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    const long long cpu1 = CpuOf(pids), server1 = ProcessCpuNanos(xserver);
+    const Cpu cpu1 = CpuOf(pids, c.exe);
+    const long long server1 = ProcessCpuNanos(xserver);
     Fake(x, XCB_BUTTON_RELEASE, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Drain(x);
     r.wallMicros = Median(wall);
-    r.cpuMicros = static_cast<double>(cpu1 - cpu0) / 1e3 / moves;
+    r.cpuMicros = static_cast<double>(cpu1.all - cpu0.all) / 1e3 / moves;
+    r.clientMicros = static_cast<double>(cpu1.client - cpu0.client) / 1e3 / moves;
+    r.wineserverMicros = static_cast<double>(cpu1.server - cpu0.server) / 1e3 / moves;
     r.serverMicros = static_cast<double>(server1 - server0) / 1e3 / moves;
     return r;
 }
@@ -242,11 +260,11 @@ void Idle(const std::string& prefix, pid_t xserver, double seconds, double& wine
 {
     std::this_thread::sleep_for(std::chrono::seconds(2)); // settled
     const std::vector<pid_t> pids = WineProcesses(prefix);
-    const long long cpu0 = CpuOf(pids), server0 = ProcessCpuNanos(xserver);
+    const long long cpu0 = CpuOf(pids, "").all, server0 = ProcessCpuNanos(xserver);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
-    wineMillis = static_cast<double>(CpuOf(pids) - cpu0) / 1e6 / took;
+    wineMillis = static_cast<double>(CpuOf(pids, "").all - cpu0) / 1e6 / took;
     serverMillis = static_cast<double>(ProcessCpuNanos(xserver) - server0) / 1e6 / took;
 }
 
@@ -278,9 +296,9 @@ int main(int argc, char** argv)
     x.c = xcb_connect(server.Display().c_str(), nullptr);
     x.root = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data->root;
 
-    Client program{"swatchly.exe", Spawn({"wine", SWATCHLY_WINDOWS_EXE}), 0, 0, 0};
+    Client program{"swatchly.exe", "swatchly.exe", Spawn({"wine", SWATCHLY_WINDOWS_EXE}), 0, 0, 0};
     program.window = FindWindow("swatchly.exe");
-    Client floor{"floor", Spawn({"wine", SWATCHLY_WIN32_BENCH "/win32_floor_pick.exe", "pick", std::to_string(FloorRestX),
+    Client floor{"floor", "win32_floor_pick.exe", Spawn({"wine", SWATCHLY_WIN32_BENCH "/win32_floor_pick.exe", "pick", std::to_string(FloorRestX),
                                  std::to_string(FloorRestY)}),
                  0, 0, 0};
     floor.window = FindWindow("win32_floor_pick.exe");
@@ -296,16 +314,19 @@ int main(int argc, char** argv)
     floor.pressY = FloorRestY + 22;
 
     std::printf("%d rounds of %d XTest moves each, the program's and the floor's in turn\n", rounds, moves);
-    std::printf("%-6s %-14s %10s %10s %10s %7s\n", "round", "who", "wall_us", "wine_cpu_us", "x_cpu_us", "missed");
-    std::vector<double> pw, pc, fw, fc;
+    std::printf("%-6s %-13s %8s %8s %8s %8s %8s %7s\n", "round", "who", "wall_us", "cpu_us", "own_us", "wsrv_us",
+                "x_us", "missed");
+    std::vector<double> pw, pc, fw, fc, po, fo, ps, fs;
     for (int i = 0; i < rounds; ++i)
         for (Client* c : {&program, &floor}) {
             const Round r = Drive(x, *c, prefix.Prefix(), server.Pid(), moves);
-            std::printf("%-6d %-14s %10.0f %10.0f %10.0f %7d\n", i, c->name.c_str(), r.wallMicros, r.cpuMicros,
-                        r.serverMicros, r.missed);
+            std::printf("%-6d %-13s %8.0f %8.0f %8.0f %8.0f %8.0f %7d\n", i, c->name.c_str(), r.wallMicros,
+                        r.cpuMicros, r.clientMicros, r.wineserverMicros, r.serverMicros, r.missed);
             std::fflush(stdout);
             (c == &program ? pw : fw).push_back(r.wallMicros);
             (c == &program ? pc : fc).push_back(r.cpuMicros);
+            (c == &program ? po : fo).push_back(r.clientMicros);
+            (c == &program ? ps : fs).push_back(r.wineserverMicros);
         }
     Stop(floor);
 
@@ -321,6 +342,8 @@ int main(int argc, char** argv)
     std::printf("\nfigure                               program      floor   ratio\n");
     std::printf("a move, wall (median, us)          %9.0f  %9.0f  %6.2f\n", Median(pw), Median(fw), Median(pw) / Median(fw));
     std::printf("a move, CPU of all Wine (us)       %9.0f  %9.0f  %6.2f\n", Median(pc), Median(fc), Median(pc) / Median(fc));
+    std::printf("  of it the client's own (us)      %9.0f  %9.0f  %6.2f\n", Median(po), Median(fo), Median(po) / Median(fo));
+    std::printf("  of it Wine's server's (us)       %9.0f  %9.0f  %6.2f\n", Median(ps), Median(fs), Median(ps) / Median(fs));
     std::printf("idle, zoom shown, CPU (ms/s)       %9.2f  %9.2f  %6.2f\n", programIdle, floorIdle,
                 programIdle / floorIdle);
     std::printf("idle, the X server's CPU (ms/s)    %9.2f  %9.2f\n", programIdleX, floorIdleX);

@@ -117,6 +117,7 @@ void EventDone()
 {
     for (auto& [form, peer] : FormPeers()) {
         peer->PresentDrawings();
+        sys::PaintPending();
         peer->ApplyGeometry();
         peer->FollowDpi();
         peer->TellChanges();

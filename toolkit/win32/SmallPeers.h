@@ -250,8 +250,7 @@ public:
             if (editing_) {
                 sys::SetEditText(window_, shown_);
             } else {
-                const sys::Box field = FormPeer::BoxOf(box_);
-                sys::Invalidate(parent_, &field);
+                sys::PaintSoon(parent_, FormPeer::BoxOf(box_));
             }
         }
         ResumePendingEnd();

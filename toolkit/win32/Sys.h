@@ -128,6 +128,11 @@ void Show(Handle window, bool show);
 // gone from the screen.
 void ShowActive(Handle window);
 void Invalidate(Handle window, const Box* part = nullptr);
+// A part of a window to paint again once the event is done (PaintPending), drawn straight into the
+// window rather than through the system's paint message, whose update region and caret cost a pick's
+// move as much again as its own work.
+void PaintSoon(Handle window, const Box& part);
+void PaintPending();
 // A window's whole client area in one colour, at once and without a paint: what the paint of a window
 // that shows only its colour would draw.
 void FillWindow(Handle window, Colour colour);

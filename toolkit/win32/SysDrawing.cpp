@@ -47,14 +47,24 @@ HBITMAP PictureBitmap(const std::string& name)
 
 namespace {
 
+// Paints into a 32-bit top-down bitmap of w x h pixels at bits. A fill is written into its pixels
+// directly: the value fields' glyphs are some ninety blocks a paint, each a run of calls into the
+// system's drawing otherwise.
 class MemoryPainter final : public Painter {
 public:
-    explicit MemoryPainter(HDC dc) : dc_(dc) {}
+    MemoryPainter(HDC dc, std::uint32_t* bits, int w, int h) : dc_(dc), bits_(bits), w_(w), h_(h) {}
     void Fill(const Box& box, Colour colour) override
     {
-        SetDCBrushColor(dc_, colour);
-        const RECT r{box.x, box.y, box.x + box.w, box.y + box.h};
-        FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        const int left = std::max(0, box.x), top = std::max(0, box.y);
+        const int right = std::min(w_, box.x + box.w), bottom = std::min(h_, box.y + box.h);
+        if (left >= right || top >= bottom)
+            return;
+        if (std::exchange(drawn_, false))
+            GdiFlush(); // the system's own drawing into the bitmap is done before its pixels are written
+        const std::uint32_t pixel = ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+        for (int y = top; y < bottom; ++y)
+            std::fill(bits_ + static_cast<std::size_t>(y) * w_ + left, bits_ + static_cast<std::size_t>(y) * w_ + right,
+                      pixel);
     }
     void Picture(const std::string& name, int x, int y, int scale) override
     {
@@ -65,6 +75,7 @@ public:
         GetObjectA(bitmap, sizeof info, &info);
         static HDC source = CreateCompatibleDC(nullptr); // kept: a skin is drawn at every paint
         HGDIOBJ old = SelectObject(source, bitmap);
+        drawn_ = true;
         if (scale == 1) {
             BitBlt(dc_, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
         } else {
@@ -77,16 +88,21 @@ public:
 
     void Line(int x1, int y1, int x2, int y2, Colour colour, int width) override
     {
+        drawn_ = true;
         sys::Line(dc_, x1, y1, x2, y2, colour, width, R2_COPYPEN);
     }
     void Copy(const Image& image, int x, int y) override
     {
+        drawn_ = true;
         if (image.dc)
             BitBlt(dc_, x, y, image.w, image.h, D(image.dc), 0, 0, SRCCOPY);
     }
 
 private:
     HDC dc_;
+    std::uint32_t* bits_;
+    int w_, h_;
+    bool drawn_ = true;
 };
 
 } // namespace
@@ -98,6 +114,7 @@ struct PaintBuffer {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ original = nullptr;
+    std::uint32_t* bits = nullptr;
     int w = 0, h = 0;
     bool busy = false;
 };
@@ -108,8 +125,16 @@ bool Fit(PaintBuffer& b, HDC like, int w, int h)
         return true;
     w = std::max(w, b.w);
     h = std::max(h, b.h);
-    HBITMAP bitmap = CreateCompatibleBitmap(like, w, h);
-    if (!bitmap)
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h; // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits)
         return false;
     if (!b.dc) {
         b.dc = CreateCompatibleDC(like);
@@ -123,15 +148,19 @@ bool Fit(PaintBuffer& b, HDC like, int w, int h)
         DeleteObject(b.bitmap);
     }
     b.bitmap = bitmap;
+    b.bits = static_cast<std::uint32_t*>(bits);
     b.w = w;
     b.h = h;
     return true;
 }
 } // namespace
 
+namespace {
+PaintBuffer kept;
+} // namespace
+
 void Paint(HWND hwnd, Client* client)
 {
-    static PaintBuffer kept;
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client_rect;
@@ -143,7 +172,7 @@ void Paint(HWND hwnd, Client* client)
     if (w > 0 && h > 0 && Fit(buffer, dc, w, h)) {
         // Drawn whole off the screen, then shown at once: no flicker of the background under the skin.
         buffer.busy = true;
-        MemoryPainter painter(buffer.dc);
+        MemoryPainter painter(buffer.dc, buffer.bits, buffer.w, buffer.h);
         Guarded([&] { client->OnPaint(painter); });
         BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                ps.rcPaint.bottom - ps.rcPaint.top, buffer.dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
@@ -155,6 +184,53 @@ void Paint(HWND hwnd, Client* client)
         DeleteDC(own.dc);
     }
     EndPaint(hwnd, &ps);
+}
+
+namespace {
+std::vector<std::pair<HWND, RECT>>& Pending()
+{
+    static std::vector<std::pair<HWND, RECT>> pending;
+    return pending;
+}
+} // namespace
+
+void PaintSoon(Handle window, const Box& part)
+{
+    const RECT r{part.x, part.y, part.x + part.w, part.y + part.h};
+    for (auto& [hwnd, area] : Pending())
+        if (hwnd == W(window)) {
+            UnionRect(&area, &area, &r);
+            return;
+        }
+    Pending().emplace_back(W(window), r);
+}
+
+void PaintPending()
+{
+    std::vector<std::pair<HWND, RECT>> pending;
+    pending.swap(Pending());
+    for (const auto& [hwnd, area] : pending) {
+        const WindowState* state = StateOf(hwnd);
+        if (!state || !state->client || kept.busy || !IsWindowVisible(hwnd)) {
+            InvalidateRect(hwnd, &area, FALSE); // the system's paint comes to it in its time
+            continue;
+        }
+        RECT client_rect;
+        GetClientRect(hwnd, &client_rect);
+        HDC dc = GetDC(hwnd);
+        if (!dc)
+            continue;
+        if (client_rect.right > 0 && client_rect.bottom > 0 && Fit(kept, dc, client_rect.right, client_rect.bottom)) {
+            kept.busy = true;
+            MemoryPainter painter(kept.dc, kept.bits, kept.w, kept.h);
+            Client* client = state->client;
+            Guarded([&] { client->OnPaint(painter); });
+            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, kept.dc, area.left,
+                   area.top, SRCCOPY);
+            kept.busy = false;
+        }
+        ReleaseDC(hwnd, dc);
+    }
 }
 
 void FillWindow(Handle window, Colour colour)

@@ -25,8 +25,17 @@ int ShiftCode(bool shift, bool control)
     return (shift ? 1 : 0) | (control ? 2 : 0) | (GetKeyState(VK_MENU) < 0 ? 4 : 0);
 }
 
-// From a mouse message's keys.
-int ShiftState(WPARAM keys) { return ShiftCode(keys & MK_SHIFT, keys & MK_CONTROL); }
+// From a mouse message's keys. While a button is held, Alt is taken as it was at the press: asking the
+// system for a key's state is a round trip to its server, and a pick's move needs none.
+int ShiftState(UINT message, WPARAM keys)
+{
+    static bool altAtPress = false;
+    if (message == WM_MOUSEMOVE && (keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+        return (keys & MK_SHIFT ? 1 : 0) | (keys & MK_CONTROL ? 2 : 0) | (altAtPress ? 4 : 0);
+    const int code = ShiftCode(keys & MK_SHIFT, keys & MK_CONTROL);
+    altAtPress = (code & 4) != 0;
+    return code;
+}
 
 int HeldButtons(WPARAM keys)
 {
@@ -78,7 +87,7 @@ bool MouseMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Client*
         break;
     }
     m.buttons = HeldButtons(wParam);
-    m.shift = ShiftState(wParam);
+    m.shift = ShiftState(message, wParam);
     m.x = static_cast<short>(LOWORD(lParam)); // signed: under capture the pointer may lie left of or above us
     m.y = static_cast<short>(HIWORD(lParam));
     POINT p{m.x, m.y};
