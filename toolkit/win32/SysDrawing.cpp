@@ -321,10 +321,23 @@ Displays& Known()
     if (!displays.known || now - displays.learned >= DisplaysKeptMs) {
         displays.monitors.clear();
         EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&displays.monitors));
-        if (displays.monitors.empty())
+        if (displays.monitors.empty()) {
             displays.monitors.push_back(Box{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
-        displays.all = Box{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                           GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+            displays.all = Box{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                               GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        } else {
+            // The virtual screen is the rectangle round every monitor: taken from them rather than asked
+            // for, which would be four more round trips each second.
+            int left = displays.monitors[0].x, top = displays.monitors[0].y;
+            int right = left + displays.monitors[0].w, bottom = top + displays.monitors[0].h;
+            for (const Box& m : displays.monitors) {
+                left = std::min(left, m.x);
+                top = std::min(top, m.y);
+                right = std::max(right, m.x + m.w);
+                bottom = std::max(bottom, m.y + m.h);
+            }
+            displays.all = Box{left, top, right - left, bottom - top};
+        }
         displays.known = true;
         displays.learned = now;
     }
