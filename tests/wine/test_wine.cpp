@@ -430,14 +430,20 @@ TEST_F(Wine, AWindowDestroyedFromOutsideEndsTheProgramAndTheSettingsAreSaved)
 
 TEST_F(Wine, WithoutADisplayItSaysWhyAndEndsWithAFailure)
 {
-    // No display at all, and one that nobody answers.
-    for (const char* display : {"-u DISPLAY", "DISPLAY=:9999"}) {
-        SCOPED_TRACE(display);
+    // No display at all, and one that nobody answers: the message names what was tried.
+    const struct {
+        const char* env;
+        const char* named;
+    } cases[] = {{"-u DISPLAY", "(DISPLAY is not set, so Wine has no X display)"},
+                 {"DISPLAY=:9999", "(Wine tried the X display DISPLAY names, \":9999\")"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env);
         int status = 0;
         const std::string said =
-            prefix.Run(std::string("timeout 60 env ") + display + " wine '" SWATCHLY_WINDOWS_EXE "'", &status);
+            prefix.Run(std::string("timeout 60 env ") + c.env + " wine '" SWATCHLY_WINDOWS_EXE "'", &status);
         EXPECT_EQ(status, 1) << said; // 124: it waited for messages that never come
         EXPECT_NE(said.find("swatchly: cannot open the window: "), std::string::npos) << said;
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
     }
 }
 

@@ -359,18 +359,36 @@ namespace {
 DWORD creationError = 0;
 } // namespace
 
+namespace {
+// Under Wine the window goes to the X display that DISPLAY names: a window that cannot be made is most
+// often that display's doing (Wine answers "Invalid parameter", or nothing), which the user can check.
+std::string DisplayTried()
+{
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
+        return {};
+    char display[256] = {};
+    const DWORD n = GetEnvironmentVariableA("DISPLAY", display, sizeof display);
+    if (n == 0)
+        return " (DISPLAY is not set, so Wine has no X display)";
+    if (n >= sizeof display)
+        return " (DISPLAY names an X display that is too long to be right)";
+    return std::string(" (Wine tried the X display DISPLAY names, \"") + display + "\")";
+}
+} // namespace
+
 std::string WindowFailure()
 {
     // Wine without a display it can reach gives no reason at all.
     if (creationError == 0)
-        return "the system gave no reason; it may have no display to show it on";
+        return "the system gave no reason; it may have no display to show it on" + DisplayTried();
     char text[512] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, creationError, 0, text,
                    sizeof text, nullptr);
     std::string why = text;
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ' || why.back() == '.'))
         why.pop_back();
-    return (why.empty() ? "error" : why) + " (" + std::to_string(creationError) + ")";
+    return (why.empty() ? "error" : why) + " (" + std::to_string(creationError) + ")" + DisplayTried();
 }
 
 Handle CreateForm(Client* client, const std::string& title, const std::string& icon)
