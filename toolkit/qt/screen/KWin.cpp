@@ -179,8 +179,8 @@ private:
         Area a;
         a.x = std::max(0, x - kMargin);
         a.y = std::max(0, y - kMargin);
-        const int right = xWidth_ > 0 ? std::min<std::int64_t>(std::int64_t{x} + w + kMargin, xWidth_) : x + w;
-        const int bottom = xHeight_ > 0 ? std::min<std::int64_t>(std::int64_t{y} + h + kMargin, xHeight_) : y + h;
+        const int right = static_cast<int>(std::min<std::int64_t>(std::int64_t{x} + w + kMargin, xWidth_));
+        const int bottom = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + h + kMargin, xHeight_));
         a.w = std::max(right - a.x, w);
         a.h = std::max(bottom - a.y, h);
         // A square that reaches past the screen's edge is still asked for as it is.
@@ -209,7 +209,13 @@ private:
         readSinceAsked_ = false;
         int fds[2];
         // Only this end waits for nobody: KWin's writes to its end block as a pipe's do.
-        if (::pipe2(fds, O_CLOEXEC) != 0 || ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK) != 0) {
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            failure_ = "no pipe for KWin's picture";
+            return;
+        }
+        if (::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK) != 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
             failure_ = "no pipe for KWin's picture";
             return;
         }
@@ -254,7 +260,7 @@ private:
         if (reply.type() != QDBusMessage::ReplyMessage) {
             const QString name = reply.errorName();
             const bool refused = Refusal(name);
-            Fail("KWin refused the screenshot: " +
+            Fail(std::string(refused ? "KWin refused the screenshot: " : "KWin did not capture the area: ") +
                      (reply.errorMessage().isEmpty() ? name : reply.errorMessage()).simplified().toStdString() +
                      (name.endsWith(QLatin1String("NoAuthorized"))
                           ? " (KWin lets a program capture only when its installed desktop entry names it)"
