@@ -45,6 +45,13 @@ void Form1::ShowFigures()
 
 COLORREF Form1::ReadSample()
 {
+    // With the zoom view hidden nothing has read the square round the point: one read of it serves its
+    // pixels below, where a read each would cost a round trip (or a compositor's capture) apiece. The
+    // hidden view takes it; showing the view draws it afresh.
+    const int reach = SampleSize / 2;
+    if (SampleSize > 1 && Zoom != True)
+        StretchBlt(picEnlarge.hDC(), 0, 0, SampleSize, SampleSize, ScreenDC, CursorPt.x - reach, CursorPt.y - reach,
+                   SampleSize, SampleSize, SRCCOPY);
     const COLORREF centre = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
     SampleTaken = 1;
     if (SampleSize <= 1 || centre == CLR_INVALID)
@@ -53,7 +60,6 @@ COLORREF Form1::ReadSample()
     // and no colour either. A mean holds only what was read.
     COLORREF read[25];
     int count = 0;
-    const int reach = SampleSize / 2;
     const float tpp = TwipsPerPixel;
     for (int dy = -reach; dy <= reach; ++dy)
         for (int dx = -reach; dx <= reach; ++dx) {

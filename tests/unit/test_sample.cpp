@@ -36,6 +36,19 @@ protected:
     std::string Tip() const { return form->Picture2.ToolTipText.Get(); }
 };
 const std::string Times = "\xD7"; // the multiplication sign, as the program's texts write it
+// The mean of the 5 x 5 square of unique colours round a point, halves up.
+COLORREF MeanOf(int cx, int cy)
+{
+    long r = 0, g = 0, b = 0;
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x) {
+            const COLORREF c = Unique(x, y);
+            r += c & 0xFF;
+            g += (c >> 8) & 0xFF;
+            b += (c >> 16) & 0xFF;
+        }
+    return RGB(static_cast<int>((2 * r + 25) / 50), static_cast<int>((2 * g + 25) / 50), static_cast<int>((2 * b + 25) / 50));
+}
 } // namespace
 
 // A dithered patch: the readout, both swatches, the copy and the recent colours take its mean; so does
@@ -71,6 +84,24 @@ TEST_F(Sample, TheMeanOfTheSquareIsWhatEveryoneTakes)
     ASSERT_TRUE(hl::Tick(form->ZoomTime));
     EXPECT_EQ(form->Sampled.PixelColor(), patch(0, 0));
     EXPECT_EQ(Tip().find("The mean"), std::string::npos);
+}
+
+// One read of the screen takes the square, with the zoom view shown (its own read) or hidden.
+TEST_F(Sample, TheSquareIsReadOnceAMove)
+{
+    form->SampleSize = 5;
+    for (const bool zoom : {true, false}) {
+        SCOPED_TRACE(zoom ? "zoom view shown" : "hidden");
+        if ((form->Zoom == True) != zoom)
+            Click(form->Image1[2]);
+        PressOn(form->Picture2);
+        MoveTo(300, 300);
+        const long reads = hl::Screen().reads;
+        MoveTo(301, 300);
+        EXPECT_EQ(hl::Screen().reads - reads, 1) << "the square, its pixels from that read";
+        Release();
+        EXPECT_EQ(form->Sampled.PixelColor(), MeanOf(301, 300));
+    }
 }
 
 // The zoom view outlines the square the mean is taken of, and nothing else changes in it.

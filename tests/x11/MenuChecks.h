@@ -146,8 +146,9 @@ void ExpectTheSampleChoiceTakesTheMean(const App& app, const std::function<void(
     // Each choice reads the point again at once; a loaded machine may take its time to show it.
     constexpr int settle = 10000;
     ASSERT_EQ(CopyUntil(app, "0 0 255", settle), "0 0 255") << "one pixel, the middle";
+    at::Pt background = at::Background;
     const auto choose = [&](const char* keys) {
-        rightClick(at::Background);
+        rightClick(background);
         ASSERT_TRUE(MenusShown(1));
         MenuKey("s"); // "Sample", by its access key
         ASSERT_TRUE(MenusShown(2));
@@ -160,6 +161,15 @@ void ExpectTheSampleChoiceTakesTheMean(const App& app, const std::function<void(
     EXPECT_EQ(CopyUntil(app, "61 0 31", settle), "61 0 31");
     choose("Return"); // 1 pixel
     EXPECT_EQ(CopyUntil(app, "0 0 255", settle), "0 0 255");
+
+    // With the zoom view hidden (no refresh, and no read of the square but the sample's own), a choice
+    // still reads the point at once.
+    const int wide = app.WindowGeometry().width;
+    app.ClickAt(at::ZoomGlyph.x, at::ZoomGlyph.y);
+    ASSERT_TRUE(WaitFor([&] { return app.WindowGeometry().width < wide; })) << "the zoom view hid";
+    background = at::Pt{30, 3}; // the narrower window's title strip
+    choose("Down Return");
+    EXPECT_EQ(CopyUntil(app, "170 0 85", settle), "170 0 85");
 }
 
 } // namespace xtest
