@@ -180,10 +180,15 @@ copy() {
 # Copies until the clipboard holds what is wanted, or for 20 s; prints what it last held. A pick or a
 # refresh through the desktop lands when the desktop answers, which a loaded machine does late.
 copy_until() {
-    local got i
-    for ((i = 0; i < 20; i++)); do
-        got=$(copy)
-        [ "$got" = "$1" ] && break
+    local got deadline=$((SECONDS + 20))
+    while got=$(copy) && [ "$got" != "$1" ] && ((SECONDS < deadline)); do sleep 1; done
+    echo "$got"
+}
+# The desktop's own picture's pixel at (x, y) once it is the wanted one, or after 20 s; prints what it
+# last was.
+shown_until() {
+    local got deadline=$((SECONDS + 20))
+    while got=$(shown_pixel "$1" "$2" 2>/dev/null || true) && [ "$got" != "$3" ] && ((SECONDS < deadline)); do
         sleep 1
     done
     echo "$got"
@@ -199,8 +204,9 @@ picks_of_the_wall() {
     [ "$(copy_until "0 0 0")" = "0 0 0" ] || fail "the black pixel read '$(clipboard)'"
     pick 322 181 1
     # With the pointer resting on the white pixel, the refresh still reads white, not the pointer.
-    [ "$(shown_pixel $((wx + 35)) $((wy + 43)))" = "#FFFFFF" ] ||
-        fail "under the pointer the refresh read $(shown_pixel $((wx + 35)) $((wy + 43)))"
+    local shown
+    shown=$(shown_until $((wx + 35)) $((wy + 43)) "#FFFFFF")
+    [ "$shown" = "#FFFFFF" ] || fail "under the pointer the refresh read '$shown'"
     [ "$(copy_until "255 255 255")" = "255 255 255" ] || fail "the white pixel read '$(clipboard)'"
     pick 1000 600
     [ "$(copy_until "250 220 90")" = "250 220 90" ] || fail "the yellow quarter read '$(clipboard)'"
