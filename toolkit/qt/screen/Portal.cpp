@@ -5,14 +5,22 @@
 #include "toolkit/qt/screen/ScreenFrame.h"
 #include "SwatchlyIdentity.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -23,13 +31,22 @@ namespace toolkit::qt {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kSettingsKey = SWATCHLY_SETTINGS_KEY;
 constexpr const char* kTokenValue = "ScreenCastToken";
-// A shot takes 30 to 90 ms; the first one waits while the desktop asks the user.
-constexpr int kShotWaitMs = 2000;
-// A screen cast with a kept token starts in about a tenth of a second.
-constexpr int kFirstFrameWaitMs = 500;
-constexpr qint64 kLargestShot = qint64{256} << 20;
+// Restore tokens are a few dozen characters; a longer one is neither kept nor read back.
+constexpr std::size_t kLongestToken = 1024;
+// The window's thread waits this long at start (before the window shows) for the portal to say what
+// it offers; a portal that answers later is still used.
+constexpr int kProbeWaitMs = 1000;
+// A shot takes 30 to 90 ms, more while the desktop asks the user whether screenshots are allowed.
+constexpr int kShotAnswerMs = 60000;
+// After a refusal the desktop is not asked again at once; after a failure, less and less often.
+constexpr auto kAfterDecline = std::chrono::seconds(10);
+constexpr auto kFirstRetry = std::chrono::seconds(2), kLongestRetry = std::chrono::seconds(300);
+// A screenshot is the desktop in device pixels: at most this many for each X pixel across.
+constexpr qint64 kLargestScale = 4;
 
 std::string StoredToken()
 {
@@ -39,7 +56,7 @@ std::string StoredToken()
     std::string token;
     DWORD type = 0, size = 0;
     if (RegQueryValueExA(key, kTokenValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
-        size > 0 && size < 4096) {
+        size > 0 && size <= kLongestToken + 1) {
         std::string data(size, '\0');
         if (RegQueryValueExA(key, kTokenValue, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) ==
             ERROR_SUCCESS) {
@@ -51,9 +68,16 @@ std::string StoredToken()
     return token;
 }
 
-// Beside the five settings, as a value of its own.
 void StoreToken(const std::string& token)
 {
+    if (token.size() > kLongestToken) {
+        std::fprintf(stderr,
+                     SWATCHLY_COMMAND ": the desktop's screen cast token is %zu bytes long; it is not kept, and the "
+                                      "desktop will ask again at the next start.\n",
+                     token.size());
+        std::fflush(stderr);
+        return;
+    }
     HKEY key = nullptr;
     DWORD disposition = 0;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
@@ -64,80 +88,230 @@ void StoreToken(const std::string& token)
     RegCloseKey(key); // the value reaches the file here
 }
 
-// The file a Screenshot answer names, read and removed. Only a local, regular file of this user's,
-// made since the shot was asked for and linked nowhere else: the portal's own, and no other.
-bool TakeShotFile(const QString& uri, std::time_t asked, QByteArray& bytes, std::string& why)
+// The real path of an open folder.
+QString FolderOf(int dirfd)
 {
-    const QUrl url(uri);
-    if (!url.isLocalFile()) {
+    char link[64], target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(target, static_cast<int>(n))) : QString();
+}
+
+// Where portals put their screenshots: the pictures folder, the home folder, the temporary ones.
+bool ExpectedFolder(const QString& folder)
+{
+    const QStringList roots = {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                               QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::TempLocation),
+                               QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)};
+    for (const QString& root : roots) {
+        const QString real = root.isEmpty() ? QString() : QFileInfo(root).canonicalFilePath();
+        if (real.isEmpty() || real == QLatin1String("/"))
+            continue;
+        if (folder == real || folder.startsWith(real + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// A PNG's width and height from its first bytes; false for anything else.
+bool PngSize(const unsigned char* head, std::size_t n, quint32& width, quint32& height)
+{
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (n < 24 || std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
+    const auto be = [&](std::size_t at) {
+        return quint32{head[at]} << 24 | quint32{head[at + 1]} << 16 | quint32{head[at + 2]} << 8 | head[at + 3];
+    };
+    width = be(16);
+    height = be(20);
+    return be(8) == 13;
+}
+
+// The file a Screenshot answer names, read and removed. Only a local, regular PNG of this user's in
+// a folder where portals put them, made while the request was out, linked nowhere else, and no larger
+// than its picture needs: the portal's own, and no other. It is checked and read through one open
+// descriptor, and removed only if its name still names that file.
+bool TakeShotFile(const QString& uri, std::time_t asked, int xWidth, int xHeight, QByteArray& bytes, std::string& why)
+{
+    const std::time_t answered = std::time(nullptr);
+    // A NUL would cut the name short: another file's.
+    if (uri.contains(QLatin1String("%00")) || uri.contains(QChar(0))) {
+        why = "the portal's answer names a file with a NUL in its name";
+        return false;
+    }
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile()) {
         why = "the portal's screenshot is not a local file";
         return false;
     }
-    const QByteArray path = QFile::encodeName(url.toLocalFile());
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const QFileInfo named(url.toLocalFile());
+    const QByteArray folderName = QFile::encodeName(named.path()), base = QFile::encodeName(named.fileName());
+    if (!named.isAbsolute() || base.isEmpty() || base == "." || base == "..") {
+        why = "the portal's screenshot is not a local file";
+        return false;
+    }
+    const int dirfd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) {
+        why = "the portal's screenshot cannot be opened";
+        return false;
+    }
+    const int fd = ExpectedFolder(FolderOf(dirfd))
+                       ? ::openat(dirfd, base.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
+                       : -1;
     struct stat opened {};
     if (fd < 0 || ::fstat(fd, &opened) != 0) {
         if (fd >= 0)
             ::close(fd);
-        why = "the portal's screenshot cannot be opened";
+        ::close(dirfd);
+        why = "the portal's screenshot cannot be opened where portals put them";
         return false;
     }
-    if (!S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid() || opened.st_nlink != 1 ||
-        opened.st_mtime + 2 < asked || opened.st_size > kLargestShot) {
+    if (!S_ISREG(opened.st_mode) || opened.st_uid != ::getuid() || opened.st_nlink != 1 ||
+        opened.st_mtime + 2 < asked || opened.st_mtime > answered + 2) {
         ::close(fd);
+        ::close(dirfd);
         why = "the portal's answer names a file it did not make";
         return false;
     }
-    QFile file;
-    const bool read = file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle);
-    if (read)
-        bytes = file.readAll();
-    else
-        ::close(fd);
-    file.close();
-    // Removed only if the name still leads to the file just read.
+    // The portal made it: whatever it holds, it goes once read.
+    unsigned char head[24];
+    quint32 width = 0, height = 0;
+    const bool png = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+                     PngSize(head, sizeof head, width, height);
+    // Even at 16 bits a channel, compression only makes it smaller; the chunks besides are small.
+    const qint64 raw = qint64{height} * (1 + qint64{width} * 8);
+    const bool fits = width > 0 && height > 0 && width <= kLargestScale * xWidth && height <= kLargestScale * xHeight &&
+                      opened.st_size <= raw + raw / 8 + (qint64{1} << 20);
+    if (!png)
+        why = "the portal's screenshot is not a PNG";
+    else if (!fits)
+        why = "the portal's screenshot is larger than the screen";
+    else {
+        bytes.resize(static_cast<qsizetype>(opened.st_size));
+        qint64 got = 0;
+        while (got < opened.st_size) {
+            const ssize_t n = ::pread(fd, bytes.data() + got, static_cast<std::size_t>(opened.st_size - got), got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.resize(static_cast<qsizetype>(got));
+        if (got != opened.st_size)
+            why = "the portal's screenshot cannot be read";
+    }
     struct stat now {};
-    if (::lstat(path.constData(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)
-        ::unlink(path.constData());
-    if (!read || bytes.isEmpty()) {
-        why = "the portal's screenshot cannot be read";
+    if (::fstatat(dirfd, base.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
+        now.st_ino == opened.st_ino)
+        ::unlinkat(dirfd, base.constData(), 0);
+    ::close(fd);
+    ::close(dirfd);
+    return png && fits && bytes.size() == opened.st_size;
+}
+
+// A Screenshot's picture as a frame of the whole desktop.
+bool ShotFrame(const QByteArray& bytes, int xWidth, int xHeight, ScreenFrame& frame, std::string& why)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, "png");
+    QImage image;
+    if (!reader.read(&image)) {
+        why = "the portal's screenshot is not a picture";
         return false;
     }
+    image = image.convertToFormat(QImage::Format_RGB32);
+    frame.width = image.width();
+    frame.height = image.height();
+    frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
+    for (int row = 0; row < frame.height; ++row) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
+        std::uint32_t* to = frame.pixels.data() + static_cast<std::size_t>(row) * frame.width;
+        for (int col = 0; col < frame.width; ++col)
+            to[col] = line[col] & 0xFFFFFFu;
+    }
+    // The shot is the whole desktop, which the X screen covers.
+    frame.left = 0;
+    frame.top = 0;
+    frame.logicalWidth = xWidth;
+    frame.logicalHeight = xHeight;
     return true;
 }
 
-// One Screenshot request, answered on the bus thread.
-struct Shot {
+// What the bus thread learns, for the window's thread to take.
+struct Shared {
     std::mutex mutex;
-    std::condition_variable answered;
-    bool done = false;
-    bool waited = false; // someone still waits for it; an answer nobody waits for is thrown away
-    unsigned code = 2;
-    QString uri;
-    std::time_t asked = 0;
+    std::condition_variable probed;
+    bool probeDone = false;
+    unsigned links = 0; // connections to the bus so far
+    bool screenshot = false, cast = false, hideCursor = false;
+    std::string probeWhy = "the desktop portal has not answered yet";
+
+    bool shotOut = false;
+    std::shared_ptr<const ScreenFrame> shot; // a new one, not taken yet
+    bool shotFailed = false;
+    unsigned shotCode = 0;
+    std::string shotWhy;
 };
+
+// A property of the portal's, as a number; ok is false for an answer of another type, or none.
+void AskNumber(PortalBus& bus, const QString& interface, const QString& name, std::function<void(bool, unsigned)> take)
+{
+    bus.Call(QString::fromLatin1(kPortalPath), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+             {interface, name}, [take](const QDBusMessage& reply) {
+                 bool ok = reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("v");
+                 unsigned value = 0;
+                 if (ok) {
+                     const QVariant v = qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
+                     ok = v.metaType() == QMetaType::fromType<uint>();
+                     value = v.toUInt();
+                 }
+                 take(ok, value);
+             });
+}
+
+// What the portal offers, asked on the bus thread one after the other.
+void Probe(PortalBus& bus, const std::shared_ptr<Shared>& shared)
+{
+    const QString screenshot = QStringLiteral("org.freedesktop.portal.Screenshot");
+    const QString cast = QStringLiteral("org.freedesktop.portal.ScreenCast");
+    PortalBus* b = &bus;
+    AskNumber(bus, screenshot, QStringLiteral("version"), [b, shared, cast](bool ok, unsigned version) {
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->screenshot = ok && version >= 1;
+        }
+        // Restore tokens came with version 4.
+        AskNumber(*b, cast, QStringLiteral("version"), [b, shared, cast](bool ok, unsigned version) {
+            const bool offered = ok && version >= 4;
+            const auto done = [shared, offered](bool hide) {
+                std::lock_guard lock(shared->mutex);
+                shared->cast = offered;
+                shared->hideCursor = hide;
+                shared->probeDone = true;
+                shared->probeWhy = shared->screenshot || shared->cast
+                                       ? ""
+                                       : "the session has no desktop portal that hands out the screen";
+                shared->probed.notify_all();
+            };
+            if (!offered) {
+                done(false);
+                return;
+            }
+            AskNumber(*b, cast, QStringLiteral("AvailableCursorModes"),
+                      [done](bool ok, unsigned modes) { done(ok && (modes & 1u)); });
+        });
+    });
+}
 
 class PortalSource final : public PixelSource {
 public:
-    PortalSource(std::unique_ptr<PortalBus> bus, int xWidth, int xHeight, bool cast)
-        : bus_(std::move(bus)), xWidth_(xWidth), xHeight_(xHeight)
+    PortalSource(std::unique_ptr<PortalBus> bus, std::shared_ptr<Shared> shared, int xWidth, int xHeight)
+        : bus_(std::move(bus)), shared_(std::move(shared)), xWidth_(xWidth), xHeight_(xHeight)
     {
-        if (cast) {
-            const std::string token = StoredToken();
-            castAsks_ = token.empty();
-            cast_ = std::make_unique<PortalCast>(*bus_, xWidth, xHeight, token, StoreToken);
-        }
         // The cast and the bus thread end with the event loop, while Qt still runs.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &guard_, [this] { Stop(); });
     }
-    ~PortalSource() override
-    {
-        Stop();
-        if (pending_) {
-            std::lock_guard lock(pending_->mutex);
-            pending_->waited = false;
-        }
-    }
+    ~PortalSource() override { Stop(); }
 
     const char* Name() const override { return "portal"; }
     std::string Why() const override { return why_; }
@@ -148,175 +322,221 @@ public:
             why_ = "the program is ending";
             return false;
         }
+        Adopt();
         if (picking_) {
-            if (!haveFrozen_)
-                return false; // why_ says what the press met
-            if (ReadFrame(frozen_, x, y, w, h, out))
+            if (frozen_ && ReadFrame(*frozen_, x, y, w, h, out))
                 return true;
-            why_ = "the point lies outside the screenshot";
+            why_ = frozen_ ? "the point lies outside the screenshot" : Waiting();
             return false;
         }
-        if (cast_) {
-            // A first cast asks the user which monitor to share; GNOME holds every screenshot while that
-            // dialog is up, so a first screenshot, which may ask a question of its own, goes first.
-            if ((!castAsks_ || shotAnswered_) && cast_->Current() == PortalCast::State::Idle) {
-                cast_->Start();
-                castStarted_ = std::chrono::steady_clock::now();
-            }
-            if (cast_->Read(x, y, w, h, out))
-                return true;
-            // A frame is due: the cast has just started (it may be asking, though), or it resumed after a pick.
-            const PortalCast::State state = cast_->Current();
-            const bool due = state == PortalCast::State::Streaming ||
-                             (state == PortalCast::State::Starting &&
-                              std::chrono::steady_clock::now() - castStarted_ < std::chrono::seconds(2));
-            if (due && cast_->WaitForFrame(kFirstFrameWaitMs) && cast_->Read(x, y, w, h, out))
-                return true;
-        }
-        // Until the stream has a frame (or where the desktop has no screen cast), a shot of its own; a
-        // tick does not wait again for one the desktop has left unanswered (it may be asking the user).
-        ScreenFrame frame;
-        if (!TakeShot(frame, false))
-            return false;
-        if (ReadFrame(frame, x, y, w, h, out))
+        Tend();
+        if (cast_ && cast_->Read(x, y, w, h, out))
             return true;
-        why_ = "the point lies outside the screenshot";
+        // Without a cast the refresh keeps to the last press's shot: a shot is taken only when asked for.
+        if (last_ && ReadFrame(*last_, x, y, w, h, out))
+            return true;
+        why_ = Waiting();
         return false;
     }
 
     void BeginPick() override
     {
         picking_ = true;
-        haveFrozen_ = TakeShot(frozen_, true);
-        // Where the desktop refuses the shot, the screen cast's newest frame is the screen as it is.
-        if (!haveFrozen_ && cast_ && cast_->Newest(frozen_))
-            haveFrozen_ = true;
-        if (cast_)
+        frozen_.reset();
+        Adopt();
+        Tend();
+        // The cast's newest frame is the screen as it is: no shot, so no flash and no sound.
+        auto frame = std::make_shared<ScreenFrame>();
+        if (cast_ && cast_->Newest(*frame)) {
+            frozen_ = std::move(frame);
             cast_->Pause(true);
+            paused_ = true;
+            return;
+        }
+        // While the desktop asks the user to share the screen, it holds its shots too: nothing is taken.
+        if (cast_ && cast_->Current() == PortalCast::State::Starting)
+            return;
+        RequestShot();
     }
     void EndPick() override
     {
-        if (cast_)
+        if (paused_ && cast_)
             cast_->Pause(false);
+        paused_ = false;
         picking_ = false;
-        haveFrozen_ = false;
-        frozen_ = ScreenFrame{};
+        shotForPick_ = false; // a shot still out serves the refresh, not the next pick
+        frozen_.reset();
     }
 
 private:
     void Stop()
     {
+        if (stopped_)
+            return;
         stopped_ = true;
         cast_.reset();
         bus_->Stop();
     }
 
-    // patient: waits the whole time even for a request already left unanswered once.
-    bool TakeShot(ScreenFrame& frame, bool patient)
+    // Takes what the bus thread has learnt since.
+    void Adopt()
     {
-        std::shared_ptr<Shot> shot = pending_;
-        int waitMs = kShotWaitMs;
-        if (shot) {
-            std::lock_guard lock(shot->mutex);
-            if (shot->done)
-                shot.reset(); // answered while nobody waited: taken too long ago, and already thrown away
-            else if (!patient)
-                waitMs = 0;
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->shot) {
+            last_ = std::move(shared_->shot);
+            shared_->shot.reset();
+            if (picking_ && !frozen_ && shotForPick_)
+                frozen_ = last_;
+            shotForPick_ = false;
+            shotRetry_ = kFirstRetry;
         }
-        if (!shot) {
-            shot = std::make_shared<Shot>();
-            shot->asked = std::time(nullptr);
-            std::weak_ptr<Shot> weak = shot;
+        if (shared_->shotFailed) {
+            // Nothing read at the press: the refresh shows that too, not an older shot.
+            last_.reset();
+            shared_->shotFailed = false;
+            shotForPick_ = false;
+            shotWhy_ = shared_->shotWhy;
+            // A refusal backs off; an answer that went astray or was not the portal's file does not:
+            // the next press is the user asking again.
+            if (shared_->shotCode == PortalAnswer::Declined) {
+                shotNotBefore_ = Clock::now() + kAfterDecline;
+            } else if (shared_->shotCode == PortalAnswer::Failed) {
+                shotNotBefore_ = Clock::now() + shotRetry_;
+                shotRetry_ = std::min<Clock::duration>(shotRetry_ * 2, kLongestRetry);
+            }
+        }
+        // A bus that came back may have another portal, which refused nothing yet.
+        if (shared_->links != links_) {
+            links_ = shared_->links;
+            shotNotBefore_ = castNotBefore_ = {};
+            shotRetry_ = castRetry_ = kFirstRetry;
+            castDeclined_ = false;
+        }
+    }
+
+    // The screen cast: opened once the portal says it has one, opened again after a failure (less and
+    // less often), never again this run after the user declined it.
+    void Tend()
+    {
+        bool offered = false, hideCursor = false;
+        {
+            std::lock_guard lock(shared_->mutex);
+            offered = shared_->cast;
+            hideCursor = shared_->hideCursor;
+        }
+        if (cast_) {
+            switch (cast_->Current()) {
+            case PortalCast::State::Streaming:
+                castRetry_ = kFirstRetry;
+                return;
+            case PortalCast::State::Starting:
+                return;
+            case PortalCast::State::Declined:
+                castWhy_ = cast_->Why();
+                castDeclined_ = true;
+                cast_.reset();
+                return;
+            case PortalCast::State::Failed:
+                castWhy_ = cast_->Why();
+                cast_.reset();
+                castNotBefore_ = Clock::now() + castRetry_;
+                castRetry_ = std::min<Clock::duration>(castRetry_ * 2, kLongestRetry);
+                return;
+            }
+        }
+        if (!offered || castDeclined_ || Clock::now() < castNotBefore_ || stopped_)
+            return;
+        cast_ = std::make_unique<PortalCast>(*bus_, xWidth_, xHeight_, StoredToken(), hideCursor, StoreToken);
+    }
+
+    void RequestShot()
+    {
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (!shared_->screenshot || shared_->shotOut || Clock::now() < shotNotBefore_)
+                return;
+            shared_->shotOut = true;
+        }
+        shotForPick_ = true;
+        const std::time_t asked = std::time(nullptr);
+        PortalBus* bus = bus_.get();
+        std::shared_ptr<Shared> shared = shared_;
+        const int xWidth = xWidth_, xHeight = xHeight_;
+        bus->Post([bus, shared, asked, xWidth, xHeight] {
             QVariantMap options;
             options.insert(QStringLiteral("interactive"), false);
             options.insert(QStringLiteral("modal"), false);
-            QString failure;
-            shot->waited = true;
-            const bool sent = bus_->Request(
+            bus->Request(
                 QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"), {QString(), options},
-                [weak](unsigned code, const QVariantMap& results) {
-                    const QString uri = results.value(QStringLiteral("uri")).toString();
-                    std::shared_ptr<Shot> s = weak.lock();
-                    std::time_t asked = 0;
-                    if (s) {
-                        std::lock_guard lock(s->mutex);
-                        s->done = true;
-                        s->code = code;
-                        s->uri = uri;
-                        asked = s->asked;
-                        if (s->waited) {
-                            s->answered.notify_all();
-                            return;
-                        }
+                kShotAnswerMs, [shared, asked, xWidth, xHeight](const PortalAnswer& answer) {
+                    std::string why;
+                    auto frame = std::make_shared<ScreenFrame>();
+                    bool taken = false;
+                    if (answer.code == PortalAnswer::Done) {
+                        const QVariant uri = answer.results.value(QStringLiteral("uri"));
+                        QByteArray bytes;
+                        if (uri.metaType() != QMetaType::fromType<QString>())
+                            why = "the portal's screenshot answer names no file";
+                        else
+                            taken = TakeShotFile(uri.toString(), asked, xWidth, xHeight, bytes, why) &&
+                                    ShotFrame(bytes, xWidth, xHeight, *frame, why);
+                    } else if (answer.code == PortalAnswer::Declined) {
+                        why = "the desktop did not allow a screenshot";
+                    } else {
+                        why = "the desktop's screenshot failed: " + answer.why.toStdString();
                     }
-                    // Nobody wants this shot any more; its file goes all the same.
-                    if (code == 0 && !uri.isEmpty()) {
-                        QByteArray ignored;
-                        std::string whyNot;
-                        TakeShotFile(uri, asked, ignored, whyNot);
+                    std::lock_guard lock(shared->mutex);
+                    shared->shotOut = false;
+                    if (taken) {
+                        shared->shot = std::move(frame);
+                    } else {
+                        shared->shotFailed = true;
+                        shared->shotCode = answer.code;
+                        shared->shotWhy = why;
                     }
-                },
-                &failure);
-            if (!sent) {
-                why_ = failure.toStdString();
-                return false;
-            }
-            pending_ = shot;
-        }
-        std::unique_lock lock(shot->mutex);
-        shot->waited = true;
-        if (!shot->answered.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return shot->done; })) {
-            shot->waited = false; // still asked for; a later press waits for it again
-            why_ = "the desktop has not answered the request for a screenshot (is it asking for permission?)";
-            return false;
-        }
-        pending_.reset();
-        shotAnswered_ = true;
-        const unsigned code = shot->code;
-        const QString uri = shot->uri;
-        const std::time_t asked = shot->asked;
-        lock.unlock();
-        if (code != 0) {
-            why_ = code == 1 ? "the desktop did not allow a screenshot" : "the desktop's screenshot failed";
-            return false;
-        }
-        QByteArray bytes;
-        if (!TakeShotFile(uri, asked, bytes, why_))
-            return false;
-        QImage image;
-        if (!image.loadFromData(bytes, "PNG") && !image.loadFromData(bytes)) {
-            why_ = "the portal's screenshot is not a picture";
-            return false;
-        }
-        image = image.convertToFormat(QImage::Format_RGB32);
-        frame.width = image.width();
-        frame.height = image.height();
-        frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
-        for (int row = 0; row < frame.height; ++row) {
-            const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row));
-            std::uint32_t* to = frame.pixels.data() + static_cast<std::size_t>(row) * frame.width;
-            for (int col = 0; col < frame.width; ++col)
-                to[col] = line[col] & 0xFFFFFFu;
-        }
-        // The shot is the whole desktop, which the X screen covers.
-        frame.left = 0;
-        frame.top = 0;
-        frame.logicalWidth = xWidth_;
-        frame.logicalHeight = xHeight_;
-        return true;
+                });
+        });
+    }
+
+    // Why nothing could be read, as things stand.
+    std::string Waiting() const
+    {
+        const std::string link = bus_->LinkWhy();
+        if (!link.empty())
+            return link;
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->probeDone)
+            return shared_->probeWhy;
+        if (shared_->shotOut)
+            return "waiting for the desktop's screenshot (it may be asking the user)";
+        if (cast_ && cast_->Current() == PortalCast::State::Starting)
+            return "the desktop is waiting for the user to share the screen";
+        if (!shotWhy_.empty())
+            return shotWhy_;
+        if (!castWhy_.empty())
+            return castWhy_ + "; a press on the swatch takes a screenshot";
+        if (!shared_->screenshot && !shared_->cast)
+            return shared_->probeWhy;
+        return "the desktop gives out its screen in screenshots only: a press on the swatch takes one";
     }
 
     std::unique_ptr<PortalBus> bus_;
+    std::shared_ptr<Shared> shared_;
     QObject guard_; // ends the connection to the event loop's end with the source
     bool stopped_ = false;
     int xWidth_, xHeight_;
     std::unique_ptr<PortalCast> cast_;
-    std::shared_ptr<Shot> pending_;
-    bool picking_ = false, haveFrozen_ = false;
-    bool castAsks_ = false, shotAnswered_ = false;
-    std::chrono::steady_clock::time_point castStarted_;
-    ScreenFrame frozen_;
-    std::string why_ = "nothing read yet";
+    bool castDeclined_ = false;
+    Clock::time_point castNotBefore_{};
+    Clock::duration castRetry_ = kFirstRetry;
+    std::string castWhy_;
+    bool picking_ = false, paused_ = false, shotForPick_ = false;
+    std::shared_ptr<const ScreenFrame> frozen_, last_;
+    Clock::time_point shotNotBefore_{};
+    Clock::duration shotRetry_ = kFirstRetry;
+    std::string shotWhy_;
+    unsigned links_ = 1;
+    mutable std::string why_ = "nothing read yet";
 };
 
 } // namespace
@@ -326,11 +546,29 @@ std::unique_ptr<PixelSource> MakePortalSource(int xWidth, int xHeight)
     if (xWidth <= 0 || xHeight <= 0)
         return nullptr;
     auto bus = std::make_unique<PortalBus>();
-    if (!bus->Connected() || !bus->Offers(QStringLiteral("org.freedesktop.portal.Screenshot"), 1))
+    auto shared = std::make_shared<Shared>();
+    PortalBus* b = bus.get();
+    // Asked again on each new connection: the bus may have come back with another portal.
+    bus->OnLink([b, shared] {
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->probeDone = false;
+            ++shared->links;
+        }
+        Probe(*b, shared);
+    });
+    // Looked at in short steps: a bus that cannot be reached says so only in Absent.
+    for (int waited = 0; waited < kProbeWaitMs && !bus->Absent(); waited += 20) {
+        std::unique_lock lock(shared->mutex);
+        if (shared->probed.wait_for(lock, std::chrono::milliseconds(20), [&] { return shared->probeDone; })) {
+            if (!shared->screenshot && !shared->cast)
+                return nullptr;
+            break;
+        }
+    }
+    if (bus->Absent())
         return nullptr;
-    // Restore tokens came with version 4.
-    const bool cast = bus->Offers(QStringLiteral("org.freedesktop.portal.ScreenCast"), 4);
-    return std::make_unique<PortalSource>(std::move(bus), xWidth, xHeight, cast);
+    return std::make_unique<PortalSource>(std::move(bus), std::move(shared), xWidth, xHeight);
 }
 
 } // namespace toolkit::qt

@@ -14,9 +14,9 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace toolkit::qt {
@@ -27,24 +27,86 @@ constexpr const char* kCast = "org.freedesktop.portal.ScreenCast";
 constexpr unsigned kMonitor = 1;      // source types
 constexpr unsigned kCursorHidden = 1; // cursor modes
 constexpr unsigned kPersistUntilRevoked = 2;
+// The steps the desktop answers by itself come in a fraction of a second; those that may show the user
+// a dialog (which monitor to share) wait for the user, though not forever.
+constexpr int kAnswerMs = 30000;
+constexpr int kConsentMs = 180000;
 
-QDBusObjectPath PathOf(const QVariant& v)
+// A value of an answer's a{sv} as the struct or array it must be: the portal may send any type. Read
+// through a const argument only: the others are QDBusArgument's writing calls.
+bool Compound(const QVariant& v, const char* signature, QDBusArgument& arg)
 {
-    if (v.canConvert<QDBusObjectPath>())
-        return v.value<QDBusObjectPath>();
-    return QDBusObjectPath(v.toString());
+    if (v.metaType() != QMetaType::fromType<QDBusArgument>())
+        return false;
+    arg = qvariant_cast<QDBusArgument>(v);
+    return arg.currentSignature() == QLatin1String(signature);
 }
 
-// "(ii)" inside a variant map, as the portal sends a stream's position and size.
+// "(ii)", as the portal sends a stream's position and size.
 bool Pair(const QVariant& v, int& a, int& b)
 {
-    if (!v.canConvert<QDBusArgument>())
+    QDBusArgument held;
+    if (!Compound(v, "(ii)", held))
         return false;
-    const QDBusArgument arg = v.value<QDBusArgument>();
+    const QDBusArgument& arg = held;
     arg.beginStructure();
     arg >> a >> b;
     arg.endStructure();
     return true;
+}
+
+// The session's handle: an object path (a string in older portals).
+QString SessionPath(const QVariant& v)
+{
+    QString path;
+    if (v.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        path = qvariant_cast<QDBusObjectPath>(v).path();
+    else if (v.metaType() == QMetaType::fromType<QString>())
+        path = v.toString();
+    return path.startsWith(QLatin1Char('/')) && QDBusObjectPath(path).path() == path ? path : QString();
+}
+
+struct Stream {
+    unsigned node = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// The first stream of a Start answer's "streams", which must be a(ua{sv}). Where it lies is optional,
+// but must be what it says when it is there.
+bool FirstStream(const QVariant& streams, Stream& stream, QString& why)
+{
+    QDBusArgument held;
+    if (!Compound(streams, "a(ua{sv})", held)) {
+        why = streams.isValid() ? QStringLiteral("the screen cast's streams are not a(ua{sv})")
+                                : QStringLiteral("the screen cast has no stream");
+        return false;
+    }
+    const QDBusArgument& arg = held;
+    bool found = false;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        unsigned node = 0;
+        QVariantMap properties;
+        arg.beginStructure();
+        arg >> node >> properties;
+        arg.endStructure();
+        if (found)
+            continue;
+        found = true;
+        stream.node = node;
+        const QVariant position = properties.value(QStringLiteral("position"));
+        const QVariant size = properties.value(QStringLiteral("size"));
+        if ((position.isValid() && !Pair(position, stream.left, stream.top)) ||
+            (size.isValid() && !Pair(size, stream.width, stream.height)) || stream.width < 0 || stream.height < 0) {
+            why = QStringLiteral("the screen cast's stream has a position or size that is not (ii)");
+            arg.endArray();
+            return false;
+        }
+    }
+    arg.endArray();
+    if (!found)
+        why = QStringLiteral("the screen cast has no stream");
+    return found;
 }
 
 } // namespace
@@ -53,20 +115,19 @@ struct PortalCast::Impl {
     PortalBus& bus;
     int xWidth, xHeight;
     std::string token;
+    bool hideCursor;
     std::function<void(const std::string&)> storeToken;
 
     mutable std::mutex mutex;
-    mutable std::condition_variable arrived;
-    State state = State::Idle;
+    State state = State::Starting;
     std::string why;
     ScreenFrame frame; // the newest one, under mutex
     bool haveFrame = false;
 
-    QDBusObjectPath session;
-    QObject* home = nullptr; // lives on the bus thread; calls are posted to it
+    QString session; // the bus thread's
 
     int streamLeft = 0, streamTop = 0, streamWidth = 0, streamHeight = 0;
-    // The stream is made on the bus thread and paused and ended from the window's: its four handles
+    // The stream is made and paused on the bus thread and ended from the window's: its four handles
     // and stopped change under streamMutex only (which is taken before PipeWire's loop lock, never
     // after it). PipeWire's own callbacks read them under its loop lock.
     std::mutex streamMutex;
@@ -78,25 +139,26 @@ struct PortalCast::Impl {
     spa_hook listener{};
     spa_video_info_raw format{};
 
-    Impl(PortalBus& b, int w, int h, std::string t, std::function<void(const std::string&)> s)
-        : bus(b), xWidth(w), xHeight(h), token(std::move(t)), storeToken(std::move(s))
+    Impl(PortalBus& b, int w, int h, std::string t, bool hide, std::function<void(const std::string&)> s)
+        : bus(b), xWidth(w), xHeight(h), token(std::move(t)), hideCursor(hide), storeToken(std::move(s))
     {
     }
 
-    void Fail(const QString& text)
+    void Fail(const QString& text, State to = State::Failed)
     {
         std::lock_guard lock(mutex);
-        if (state != State::Failed)
-            why = text.toStdString();
-        state = State::Failed;
-        arrived.notify_all();
+        if (state == State::Failed || state == State::Declined)
+            return;
+        why = text.toStdString();
+        state = to;
     }
 
     // On the bus thread.
     void CreateSession(const std::weak_ptr<Impl>& self);
     void SelectSources(const std::weak_ptr<Impl>& self);
     void StartCast(const std::weak_ptr<Impl>& self);
-    void OpenStream(unsigned node);
+    void Started(const std::weak_ptr<Impl>& self, const QVariantMap& results);
+    void OpenStream(int fd, unsigned node);
     void StopStream();
 
     static void OnState(void* data, pw_stream_state, pw_stream_state state, const char* error);
@@ -107,17 +169,18 @@ struct PortalCast::Impl {
 namespace {
 
 // Runs the step if the cast still exists; the answer may come after it ended.
-template <class F> std::function<void(unsigned, const QVariantMap&)> Then(std::weak_ptr<PortalCast::Impl> self, F step)
+template <class F> std::function<void(const PortalAnswer&)> Then(std::weak_ptr<PortalCast::Impl> self, F step)
 {
-    return [self, step](unsigned code, const QVariantMap& results) {
-        if (std::shared_ptr<PortalCast::Impl> impl = self.lock()) {
-            if (code == 1)
-                impl->Fail(QStringLiteral("the screen cast was not allowed"));
-            else if (code != 0)
-                impl->Fail(QStringLiteral("the screen cast failed"));
-            else
-                step(*impl, results);
-        }
+    return [self, step](const PortalAnswer& answer) {
+        std::shared_ptr<PortalCast::Impl> impl = self.lock();
+        if (!impl)
+            return;
+        if (answer.code == PortalAnswer::Done)
+            step(*impl, answer.results);
+        else if (answer.code == PortalAnswer::Declined)
+            impl->Fail(QStringLiteral("the screen cast was not allowed"), PortalCast::State::Declined);
+        else
+            impl->Fail(QStringLiteral("the screen cast failed: %1").arg(answer.why));
     };
 }
 
@@ -127,15 +190,14 @@ void PortalCast::Impl::CreateSession(const std::weak_ptr<Impl>& self)
 {
     QVariantMap options;
     options.insert(QStringLiteral("session_handle_token"), QStringLiteral(SWATCHLY_COMMAND));
-    QString failure;
-    if (!bus.Request(QString::fromLatin1(kCast), QStringLiteral("CreateSession"), {options},
-                     Then(self,
-                          [self](Impl& impl, const QVariantMap& results) {
-                              impl.session = PathOf(results.value(QStringLiteral("session_handle")));
-                              impl.SelectSources(self);
-                          }),
-                     &failure))
-        Fail(failure);
+    bus.Request(QString::fromLatin1(kCast), QStringLiteral("CreateSession"), {options}, kAnswerMs,
+                Then(self, [self](Impl& impl, const QVariantMap& results) {
+                    impl.session = SessionPath(results.value(QStringLiteral("session_handle")));
+                    if (impl.session.isEmpty())
+                        impl.Fail(QStringLiteral("the portal's screen cast session has no handle"));
+                    else
+                        impl.SelectSources(self);
+                }));
 }
 
 void PortalCast::Impl::SelectSources(const std::weak_ptr<Impl>& self)
@@ -146,88 +208,70 @@ void PortalCast::Impl::SelectSources(const std::weak_ptr<Impl>& self)
     options.insert(QStringLiteral("persist_mode"), kPersistUntilRevoked);
     if (!token.empty())
         options.insert(QStringLiteral("restore_token"), QString::fromStdString(token));
-    // Frames without the pointer where the desktop can leave it out; the press blanks it besides.
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
-                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QString::fromLatin1(kCast) << QStringLiteral("AvailableCursorModes");
-    const QDBusMessage modes = bus.Connection().call(get, QDBus::Block, 5000);
-    if (modes.type() == QDBusMessage::ReplyMessage && !modes.arguments().isEmpty() &&
-        (qvariant_cast<QDBusVariant>(modes.arguments().first()).variant().toUInt() & kCursorHidden))
+    // Frames without the pointer where the desktop can leave it out; the press hides it besides.
+    if (hideCursor)
         options.insert(QStringLiteral("cursor_mode"), kCursorHidden);
-    QString failure;
-    if (!bus.Request(QString::fromLatin1(kCast), QStringLiteral("SelectSources"),
-                     {QVariant::fromValue(session), options},
-                     Then(self, [self](Impl& impl, const QVariantMap&) { impl.StartCast(self); }), &failure))
-        Fail(failure);
+    bus.Request(QString::fromLatin1(kCast), QStringLiteral("SelectSources"),
+                {QVariant::fromValue(QDBusObjectPath(session)), options}, kConsentMs,
+                Then(self, [self](Impl& impl, const QVariantMap&) { impl.StartCast(self); }));
 }
 
 void PortalCast::Impl::StartCast(const std::weak_ptr<Impl>& self)
 {
-    QString failure;
-    if (!bus.Request(
-            QString::fromLatin1(kCast), QStringLiteral("Start"),
-            {QVariant::fromValue(session), QString(), QVariantMap{}},
-            Then(self,
-                 [](Impl& impl, const QVariantMap& results) {
-                     const QString next = results.value(QStringLiteral("restore_token")).toString();
-                     if (!next.isEmpty() && impl.storeToken) {
-                         // The settings are the window thread's.
-                         auto store = impl.storeToken;
-                         const std::string text = next.toStdString();
-                         QMetaObject::invokeMethod(
-                             QCoreApplication::instance(), [store, text] { store(text); }, Qt::QueuedConnection);
-                     }
-                     unsigned node = 0;
-                     bool found = false;
-                     const QVariant streams = results.value(QStringLiteral("streams"));
-                     if (streams.canConvert<QDBusArgument>()) {
-                         const QDBusArgument arg = streams.value<QDBusArgument>();
-                         arg.beginArray();
-                         if (!arg.atEnd()) {
-                             QVariantMap properties;
-                             arg.beginStructure();
-                             arg >> node >> properties;
-                             arg.endStructure();
-                             found = true;
-                             Pair(properties.value(QStringLiteral("position")), impl.streamLeft, impl.streamTop);
-                             Pair(properties.value(QStringLiteral("size")), impl.streamWidth, impl.streamHeight);
-                         }
-                         while (!arg.atEnd()) {
-                             QVariantMap skipped;
-                             unsigned other = 0;
-                             arg.beginStructure();
-                             arg >> other >> skipped;
-                             arg.endStructure();
-                         }
-                         arg.endArray();
-                     }
-                     if (!found)
-                         impl.Fail(QStringLiteral("the screen cast has no stream"));
-                     else
-                         impl.OpenStream(node);
-                 }),
-            &failure))
-        Fail(failure);
+    bus.Request(QString::fromLatin1(kCast), QStringLiteral("Start"),
+                {QVariant::fromValue(QDBusObjectPath(session)), QString(), QVariantMap{}}, kConsentMs,
+                Then(self, [self](Impl& impl, const QVariantMap& results) { impl.Started(self, results); }));
 }
 
-void PortalCast::Impl::OpenStream(unsigned node)
+void PortalCast::Impl::Started(const std::weak_ptr<Impl>& self, const QVariantMap& results)
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
-                                       QString::fromLatin1(kCast), QStringLiteral("OpenPipeWireRemote"));
-    call << QVariant::fromValue(session) << QVariantMap{};
-    const QDBusMessage reply = bus.Connection().call(call, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        Fail(QStringLiteral("no PipeWire connection for the screen cast: %1").arg(ErrorText(reply)));
+    Stream first;
+    QString failure;
+    if (!FirstStream(results.value(QStringLiteral("streams")), first, failure)) {
+        std::fprintf(stderr, SWATCHLY_COMMAND ": the desktop's screen cast is refused: %s.\n", qPrintable(failure));
+        std::fflush(stderr);
+        Fail(failure);
         return;
     }
+    streamLeft = first.left;
+    streamTop = first.top;
+    streamWidth = first.width;
+    streamHeight = first.height;
+    const QVariant next = results.value(QStringLiteral("restore_token"));
+    if (next.metaType() == QMetaType::fromType<QString>() && !next.toString().isEmpty() && storeToken) {
+        // The settings are the window thread's.
+        auto store = storeToken;
+        const std::string text = next.toString().toStdString();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [store, text] { store(text); }, Qt::QueuedConnection);
+    }
+    const unsigned node = first.node;
+    bus.Call(QString::fromLatin1(kPortalPath), QString::fromLatin1(kCast), QStringLiteral("OpenPipeWireRemote"),
+             {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap{}}, [self, node](const QDBusMessage& reply) {
+                 std::shared_ptr<Impl> impl = self.lock();
+                 if (!impl)
+                     return;
+                 if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("h")) {
+                     impl->Fail(QStringLiteral("no PipeWire connection for the screen cast: %1")
+                                    .arg(reply.type() == QDBusMessage::ReplyMessage ? QStringLiteral("not a descriptor")
+                                                                                    : ErrorText(reply)));
+                     return;
+                 }
+                 const int fd =
+                     ::dup(qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().first()).fileDescriptor());
+                 if (fd < 0) {
+                     impl->Fail(QStringLiteral("no PipeWire connection for the screen cast"));
+                     return;
+                 }
+                 impl->OpenStream(fd, node);
+             });
+}
+
+void PortalCast::Impl::OpenStream(int fd, unsigned node)
+{
     std::unique_lock streamLock(streamMutex);
-    if (stopped)
-        return;
-    const int fd = ::dup(qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().first()).fileDescriptor());
-    if (fd < 0) {
-        Fail(QStringLiteral("no PipeWire connection for the screen cast"));
+    if (stopped) {
+        ::close(fd);
         return;
     }
     static const bool initialised = [] {
@@ -359,7 +403,7 @@ void PortalCast::Impl::OnProcess(void* data)
         height > 0) {
         const std::int64_t stride = d.chunk->stride > 0 ? d.chunk->stride : std::int64_t{width} * 4;
         const std::int64_t need = std::int64_t{d.chunk->offset} + stride * (height - 1) + std::int64_t{width} * 4;
-        if (need <= std::int64_t{d.maxsize}) {
+        if (stride >= std::int64_t{width} * 4 && need <= std::int64_t{d.maxsize}) {
             const auto* base = static_cast<const std::uint8_t*>(d.data) + d.chunk->offset;
             ScreenFrame frame;
             frame.width = width;
@@ -381,17 +425,22 @@ void PortalCast::Impl::OnProcess(void* data)
             std::lock_guard lock(impl->mutex);
             impl->frame = std::move(frame);
             impl->haveFrame = true;
-            impl->state = State::Streaming;
-            impl->arrived.notify_all();
+            if (impl->state == State::Starting)
+                impl->state = State::Streaming;
         }
     }
     pw_stream_queue_buffer(impl->stream, newest);
 }
 
-PortalCast::PortalCast(PortalBus& bus, int xWidth, int xHeight, std::string restoreToken,
+PortalCast::PortalCast(PortalBus& bus, int xWidth, int xHeight, std::string restoreToken, bool hideCursor,
                        std::function<void(const std::string&)> storeToken)
-    : impl_(std::make_shared<Impl>(bus, xWidth, xHeight, std::move(restoreToken), std::move(storeToken)))
+    : impl_(std::make_shared<Impl>(bus, xWidth, xHeight, std::move(restoreToken), hideCursor, std::move(storeToken)))
 {
+    std::weak_ptr<Impl> self = impl_;
+    bus.Post([self] {
+        if (std::shared_ptr<Impl> impl = self.lock())
+            impl->CreateSession(self);
+    });
 }
 
 PortalCast::~PortalCast()
@@ -399,34 +448,13 @@ PortalCast::~PortalCast()
     // The answers still on their way find the cast gone; then the stream stops and the session closes.
     std::shared_ptr<Impl> impl = std::move(impl_);
     impl->StopStream();
-    if (!impl->session.path().isEmpty() && QCoreApplication::instance()) {
-        QDBusMessage close =
-            QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), impl->session.path(),
-                                           QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
-        impl->bus.Connection().call(close, QDBus::Block, 1000);
-    }
-    // home belongs to the bus, which deletes it once its thread has ended.
-}
-
-void PortalCast::Start()
-{
-    {
-        std::lock_guard lock(impl_->mutex);
-        if (impl_->state != State::Idle)
-            return;
-        impl_->state = State::Starting;
-    }
-    impl_->home = new QObject;
-    impl_->bus.Own(impl_->home);
-    impl_->home->moveToThread(impl_->bus.Thread());
-    std::weak_ptr<Impl> self = impl_;
-    QMetaObject::invokeMethod(
-        impl_->home,
-        [self] {
-            if (std::shared_ptr<Impl> impl = self.lock())
-                impl->CreateSession(self);
-        },
-        Qt::QueuedConnection);
+    PortalBus& bus = impl->bus;
+    bus.Post([&bus, impl] {
+        if (!impl->session.isEmpty() && bus.Connected())
+            bus.Connection().send(QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), impl->session,
+                                                                 QStringLiteral("org.freedesktop.portal.Session"),
+                                                                 QStringLiteral("Close")));
+    });
 }
 
 PortalCast::State PortalCast::Current() const
@@ -443,19 +471,19 @@ bool PortalCast::Read(int x, int y, int w, int h, COLORREF* out) const
 
 void PortalCast::Pause(bool pause)
 {
-    Impl& impl = *impl_;
-    {
-        std::lock_guard streamLock(impl.streamMutex);
-        if (!impl.loop || !impl.stream)
+    // On the bus thread: PipeWire's loop lock may be held while a frame is copied.
+    std::weak_ptr<Impl> self = impl_;
+    impl_->bus.Post([self, pause] {
+        std::shared_ptr<Impl> impl = self.lock();
+        if (!impl)
             return;
-        pw_thread_loop_lock(impl.loop);
-        pw_stream_set_active(impl.stream, !pause);
-        pw_thread_loop_unlock(impl.loop);
-    }
-    if (!pause) {
-        std::lock_guard lock(impl.mutex);
-        impl.haveFrame = false;
-    }
+        std::lock_guard streamLock(impl->streamMutex);
+        if (!impl->loop || !impl->stream)
+            return;
+        pw_thread_loop_lock(impl->loop);
+        pw_stream_set_active(impl->stream, !pause);
+        pw_thread_loop_unlock(impl->loop);
+    });
 }
 
 bool PortalCast::Newest(ScreenFrame& frame) const
@@ -467,24 +495,17 @@ bool PortalCast::Newest(ScreenFrame& frame) const
     return true;
 }
 
-bool PortalCast::WaitForFrame(int ms) const
-{
-    std::unique_lock lock(impl_->mutex);
-    return impl_->arrived.wait_for(lock, std::chrono::milliseconds(ms), [this] {
-        return impl_->haveFrame || impl_->state == State::Failed;
-    }) && impl_->haveFrame;
-}
-
 std::string PortalCast::Why() const
 {
     std::lock_guard lock(impl_->mutex);
     switch (impl_->state) {
     case State::Failed:
+    case State::Declined:
         return impl_->why;
     case State::Streaming:
         return "the point lies outside the screen cast's monitor";
     default:
-        return "the screen cast has not started";
+        return "the desktop is waiting for the user to share the screen";
     }
 }
 

@@ -1,13 +1,13 @@
-// A ScreenCast session of the desktop portal and its PipeWire stream of one monitor: the refresh reads
-// the newest frame. The compositor sends a frame only when the screen changed, so a still screen costs
-// nothing. The session's restore token is kept with the settings, so the desktop asks only once.
+// A ScreenCast session of the desktop portal and its PipeWire stream of one monitor: the refresh and
+// the press read the newest frame. The compositor sends a frame only when the screen changed, so a
+// still screen costs nothing. The session's restore token is kept with the settings, so the desktop
+// asks only once.
 #pragma once
 
 #include "toolkit/qt/screen/ScreenFrame.h"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace toolkit::qt {
@@ -16,33 +16,32 @@ class PortalBus;
 
 class PortalCast {
 public:
-    enum class State { Idle, Starting, Streaming, Failed };
+    // Starting until the stream's first frame (the desktop may be asking the user meanwhile); Declined
+    // when the user said no; Failed when the desktop failed, answered wrongly or never.
+    enum class State { Starting, Streaming, Declined, Failed };
 
-    // storeToken runs on the window's thread with each new restore token.
-    PortalCast(PortalBus& bus, int xWidth, int xHeight, std::string restoreToken,
+    // Opens the session at once; its answers and the stream's frames follow on the bus's and
+    // PipeWire's threads. hideCursor: the desktop can leave the pointer out of the frames. storeToken
+    // runs on the window's thread with each new restore token.
+    PortalCast(PortalBus& bus, int xWidth, int xHeight, std::string restoreToken, bool hideCursor,
                std::function<void(const std::string&)> storeToken);
     ~PortalCast();
     PortalCast(const PortalCast&) = delete;
     PortalCast& operator=(const PortalCast&) = delete;
 
-    // Opens the session (once); the stream's frames follow on PipeWire's thread.
-    void Start();
     State Current() const;
     // The newest frame's pixels for the rectangle; false when there is none yet or it lies outside.
     bool Read(int x, int y, int w, int h, COLORREF* out) const;
-    // A held pick reads its own frozen frame: meanwhile the desktop renders no frames for the cast, and
-    // the first read after waits for a frame that is new.
+    // A held pick reads a frozen copy of the newest frame: meanwhile the desktop renders none.
     void Pause(bool pause);
     // A copy of the newest frame; false when there is none.
     bool Newest(ScreenFrame& frame) const;
-    // Waits up to ms for a first frame; true when there is one.
-    bool WaitForFrame(int ms) const;
     std::string Why() const;
 
     struct Impl;
 
 private:
-    std::shared_ptr<Impl> impl_; // answers on the bus thread hold it weakly
+    std::shared_ptr<Impl> impl_; // the answers on the bus thread hold it weakly
 };
 
 } // namespace toolkit::qt
