@@ -1,5 +1,6 @@
 #include "toolkit/qt/screen/Portal.h"
 
+#include "toolkit/KeptValues.h"
 #include "toolkit/qt/screen/PortalBus.h"
 #include "toolkit/qt/screen/PortalCast.h"
 #include "toolkit/qt/screen/ScreenFrame.h"
@@ -33,7 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kSettingsKey = SWATCHLY_SETTINGS_KEY;
 constexpr const char* kTokenValue = "ScreenCastToken";
 // Restore tokens are a few dozen characters; a longer one is neither kept nor read back.
 constexpr std::size_t kLongestToken = 1024;
@@ -48,24 +48,12 @@ constexpr auto kFirstRetry = std::chrono::seconds(2), kLongestRetry = std::chron
 // A screenshot is the desktop in device pixels: at most this many for each X pixel across.
 constexpr qint64 kLargestScale = 4;
 
+// The restore token is the portal source's, kept with the program's settings through the program.
 std::string StoredToken()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, 0x0001 /* query */, &key) != ERROR_SUCCESS)
-        return {};
-    std::string token;
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key, kTokenValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
-        size > 0 && size <= kLongestToken + 1) {
-        std::string data(size, '\0');
-        if (RegQueryValueExA(key, kTokenValue, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) ==
-            ERROR_SUCCESS) {
-            data.resize(std::min<std::size_t>(size, data.size()));
-            token = data.c_str(); // up to its terminating NUL
-        }
-    }
-    RegCloseKey(key);
-    return token;
+    KeptValues* kept = ProgramKeptValues();
+    std::string token = kept ? kept->Kept(kTokenValue) : std::string();
+    return token.size() <= kLongestToken ? token : std::string();
 }
 
 void StoreToken(const std::string& token)
@@ -78,14 +66,8 @@ void StoreToken(const std::string& token)
         std::fflush(stderr);
         return;
     }
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &key, &disposition) != ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, kTokenValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(token.c_str()),
-                   static_cast<DWORD>(token.size() + 1));
-    RegCloseKey(key); // the value reaches the file here
+    if (KeptValues* kept = ProgramKeptValues())
+        kept->Keep(kTokenValue, token);
 }
 
 // The real path of an open folder.
