@@ -1,27 +1,33 @@
-# GNOME 43 headless: picks through the desktop portal's Screenshot, the refresh through its ScreenCast,
-# on a picture of known colours shown by a native Wayland client; the desktop asks once.
+# GNOME 43 headless: picks and the refresh through the desktop portal's ScreenCast, on a picture of
+# known colours shown by a native Wayland client; the desktop asks once, and takes no screenshot for
+# the program: no flash, no shutter sound.
 source "$(dirname "$0")/desktop.sh"
 
 start_gnome
 show_wall
-start_swatchly
-# The first start, as a user meets it: GNOME asks "Allow Applications to Take Screenshots?"; the user
-# allows, and GNOME remembers the answer. Then it asks which monitor to share with the program, once:
-# the user picks the only one and shares it.
-# Each dialog comes when the program first needs it; where none is up, the clicks land on the picture.
-# Until the token is kept, for a minute: on a loaded machine the dialogs come late.
-settings=$XDG_CONFIG_HOME/swatchly/registry.reg
-for ((deadline = SECONDS + 60; SECONDS < deadline; )); do
-    sleep 1
-    click 762 456 # Allow
-    sleep 0.5
-    click 500 401 # the monitor
-    click 852 248 # Share
-    grep -q '"ScreenCastToken"="' "$settings" 2>/dev/null && break
+# Every Screenshot asked of the portal on the test's bus, with who asked.
+start bus-monitor dbus-monitor --session \
+    "type='method_call',interface='org.freedesktop.portal.Screenshot',member='Screenshot'"
+wait_for 5 grep -q member=NameAcquired "$tmp/bus-monitor.log" || fail "dbus-monitor did not start"
+# How many Screenshot calls the program itself made (the test makes its own for the ground truth).
+program_shots() {
+    local sender pid n=0
+    for sender in $(grep member=Screenshot "$tmp/bus-monitor.log" | grep -o 'sender=[^ ]*' | cut -d= -f2 | sort -u); do
+        pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+            --method org.freedesktop.DBus.GetConnectionUnixProcessID "$sender" 2>/dev/null | grep -o '[0-9]\+' |
+            tail -n 1 || true)
+        [ "$pid" = "$swatchly_pid" ] && n=$((n + $(grep member=Screenshot "$tmp/bus-monitor.log" | grep -c "sender=$sender ")))
+    done
+    echo "$n"
+}
+fds() { ls "/proc/$1/fd" 2>/dev/null | wc -l; }
+pipewire_pid=
+for pid in $(pgrep -x pipewire); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && pipewire_pid=$pid
 done
-wait_for 5 grep -q '"ScreenCastToken"="' "$settings" ||
-    fail "no restore token was kept within 60 s of answering the dialogs: $(cat "$settings" 2>&1)"
+[ -n "$pipewire_pid" ] || fail "the test's PipeWire cannot be found"
 
+start_swatchly
 # A pick: press on the preview swatch, drag to the point, let go, copy.
 pick() {
     input "move $((wx + 35)) $((wy + 22))"
@@ -32,12 +38,45 @@ pick() {
     input up
     sleep "${3:-0.3}"
 }
-# A pixel of the screen as GNOME shows it.
+# The first start, as a user meets it: GNOME asks which monitor to share with the program. While the
+# dialog waits, Swatchly reads nothing and says so, a press takes no screenshot, and neither the shell
+# nor PipeWire gather descriptors.
+settings=$XDG_CONFIG_HOME/swatchly/registry.reg
+wait_for 10 grep -q "waiting for the user to share the screen" "$tmp/swatchly.log" ||
+    fail "Swatchly did not say that the desktop waits for the user: $(cat "$tmp/swatchly.log")"
+shell_fds=$(fds "$compositor_pid") pipewire_fds=$(fds "$pipewire_pid")
+for ((round = 0; round < 6; round++)); do
+    pick 1000 600
+    sleep 4 # the dialog left unanswered, as a user away from the desk leaves it
+done
+[ "$(copy)" = none ] || fail "copied '$(clipboard)' while the desktop asked the user"
+[ "$(program_shots)" = 0 ] || fail "Swatchly took $(program_shots) screenshots while the dialog waited"
+[ "$(fds "$compositor_pid")" -le $((shell_fds + 10)) ] ||
+    fail "the shell's descriptors grew from $shell_fds to $(fds "$compositor_pid") while the dialog waited"
+[ "$(fds "$pipewire_pid")" -le $((pipewire_fds + 10)) ] ||
+    fail "PipeWire's descriptors grew from $pipewire_fds to $(fds "$pipewire_pid") while the dialog waited"
+# Then the user picks the only monitor and shares it. Until the token is kept, for a minute: on a
+# loaded machine the dialog answers late.
+for ((deadline = SECONDS + 60; SECONDS < deadline; )); do
+    click 500 401 # the monitor
+    click 852 248 # Share
+    wait_for 2 grep -q '"ScreenCastToken"="' "$settings" && break
+done
+wait_for 5 grep -q '"ScreenCastToken"="' "$settings" ||
+    fail "no restore token was kept within 60 s of answering the dialog: $(cat "$settings" 2>&1)"
+
+# A pixel of the screen as GNOME shows it, through a screenshot of the test's own. The first one asks
+# "Allow Applications to Take Screenshots?", which the test allows.
 shown_pixel() {
     rm -f "$HOME"/Screenshot*.png
     gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
         --method org.freedesktop.portal.Screenshot.Screenshot "" "{'interactive': <false>}" >/dev/null
-    wait_for 20 compgen -G "$HOME/Screenshot*.png" || fail "GNOME took no screenshot for the test (within 20 s)"
+    local deadline
+    for ((deadline = SECONDS + 20; SECONDS < deadline; )); do
+        wait_for 2 compgen -G "$HOME/Screenshot*.png" && break
+        click 762 456 # Allow
+    done
+    wait_for 5 compgen -G "$HOME/Screenshot*.png" || fail "GNOME took no screenshot for the test (within 20 s)"
     sleep 0.3 # written whole
     convert "$(compgen -G "$HOME/Screenshot*.png" | head -n 1)" -crop "1x1+$1+$2" -depth 8 txt:- |
         grep -o '#[0-9A-F]\{6\}' | head -n 1
@@ -46,6 +85,9 @@ shown_pixel() {
 # GNOME's own screenshots leave the pointer out, so the swatch under it is looked at in one of the
 # test's own; the last pick before the refresh's waits for the cast to settle.
 picks_of_the_wall 1
+
+# Once the cast ran, no press took a screenshot.
+[ "$(program_shots)" = 0 ] || fail "Swatchly took $(program_shots) screenshots, each a flash and a shutter sound"
 
 # The exit glyph ends it. The next start shares the same monitor without asking: with screenshots
 # now refused (the answer changed in GNOME's permission store), only the restored screen cast can
@@ -68,4 +110,5 @@ swap_wall
 [ "$(copy_until "200 30 40")" = "200 30 40" ] || fail "the second start's refresh read '$(clipboard)'"
 pick 1000 600
 [ "$(copy_until "250 220 90")" = "250 220 90" ] || fail "a pick from the screen cast read '$(clipboard)'"
+[ "$(program_shots)" = 0 ] || fail "the second start took $(program_shots) screenshots"
 echo PASS
