@@ -293,11 +293,26 @@ TEST(Portal, LostAndRefusedRequestsAreGivenUpABusThatWentIsFoundAgain)
     EXPECT_EQ(PickUntil(program, "13 14 15", 20000), "13 14 15") << desk.Log() << program.Stderr();
 }
 
-TEST(Portal, WhileTheDesktopAsksToShareTheScreenNothingIsTaken)
+namespace {
+bool StaysAbove(const Program& program)
 {
+    return Sh("xprop -id " + program.Window() + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+}
+} // namespace
+
+TEST(Portal, WhileTheDesktopAsksToShareTheScreenNothingIsTakenAndTheWindowStepsDown)
+{
+    WindowManager wm;
+    {
+        Desk calm({"cast=none"});
+        Program program(calm.Env());
+        EXPECT_TRUE(WaitFor([&] { return StaysAbove(program); })) << "the window does not stay above the others";
+    }
     Desk desk({"cast=pending"});
     desk.Tell(PngCase(desk, "aabbcc"));
     Program program(desk.Env());
+    // Its dialog comes first: the window no longer stands above every other.
+    EXPECT_TRUE(WaitFor([&] { return !StaysAbove(program); }, 5000)) << "the window stays above the desktop's dialog";
     ASSERT_TRUE(WaitFor([&] { return desk.Calls("Start") == 1; }, 5000)) << desk.Log();
     for (int i = 0; i < 3; ++i)
         Pick(program);

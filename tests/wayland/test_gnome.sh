@@ -82,6 +82,9 @@ shown_pixel() {
         grep -o '#[0-9A-F]\{6\}' | head -n 1
     rm -f "$HOME"/Screenshot*.png
 }
+# The test's first screenshot of its own, while the picture is still: GNOME asks whether applications
+# may take screenshots, the test allows, and the dialog is gone before the picks.
+[ -n "$(shown_pixel 0 0)" ] || fail "the test's first screenshot showed nothing"
 # GNOME's own screenshots leave the pointer out, so the swatch under it is looked at in one of the
 # test's own; the last pick before the refresh's waits for the cast to settle.
 picks_of_the_wall 1

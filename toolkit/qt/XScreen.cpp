@@ -48,7 +48,24 @@ void XScreen::UsePixels(std::unique_ptr<PixelSource> source)
     pixels_ = other_ ? other_.get() : x_.get();
 }
 
-bool XScreen::Read(int x, int y, int w, int h, COLORREF* out) { return pixels_ && pixels_->Read(x, y, w, h, out); }
+bool XScreen::Read(int x, int y, int w, int h, COLORREF* out)
+{
+    const bool read = pixels_ && pixels_->Read(x, y, w, h, out);
+    FollowAsking();
+    return read;
+}
+
+// A window above all others would stand over the desktop's own dialog (the portal's "Screen Share"),
+// across what the user must answer: it steps down meanwhile.
+void XScreen::FollowAsking()
+{
+    const bool asking = pixels_ && pixels_->AsksUser();
+    if (asking == asking_)
+        return;
+    asking_ = asking;
+    for (const std::uint32_t window : above_)
+        SetAbove(window, !asking);
+}
 
 // A context taken while a pointer event is handled is a press's: the pick's, held until its release
 // (or, for a click that redraws the view, given back within the same event).
@@ -191,6 +208,13 @@ XScreen& TheScreen()
 
 void XScreen::AssertAbove(std::uint32_t window)
 {
+    above_.insert(window);
+    if (!asking_)
+        SetAbove(window, true);
+}
+
+void XScreen::SetAbove(std::uint32_t window, bool above)
+{
     if (!connection_)
         return;
     xcb_client_message_event_t message{};
@@ -198,7 +222,7 @@ void XScreen::AssertAbove(std::uint32_t window)
     message.format = 32;
     message.window = window;
     message.type = Atom(connection_, "_NET_WM_STATE");
-    message.data.data32[0] = 1; // add
+    message.data.data32[0] = above ? 1 : 0; // add, remove
     message.data.data32[1] = Atom(connection_, "_NET_WM_STATE_ABOVE");
     message.data.data32[2] = Atom(connection_, "_NET_WM_STATE_STAYS_ON_TOP");
     message.data.data32[3] = 1; // from an application
@@ -209,6 +233,7 @@ void XScreen::AssertAbove(std::uint32_t window)
 
 void XScreen::MarkUtilityWindow(std::uint32_t window)
 {
+    above_.insert(window);
     if (!connection_)
         return;
     const xcb_atom_t state = Atom(connection_, "_NET_WM_STATE");

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 struct xcb_connection_t;
 
@@ -61,7 +62,8 @@ public:
             pixelsArrived_();
     }
     void OnPixelsArrived(std::function<void()> handler) { pixelsArrived_ = std::move(handler); }
-    // Asks the window manager to keep the window above the others.
+    // Asks the window manager to keep the window above the others; while the pixel source's desktop
+    // asks the user something, its dialog comes first, and the window is kept above again after.
     void AssertAbove(std::uint32_t window);
     // Before the window is first mapped: kept out of the task bar and the pager.
     void MarkUtilityWindow(std::uint32_t window);
@@ -77,6 +79,10 @@ private:
     std::function<void()> pixelsArrived_;
     HDC pickContext_ = nullptr; // taken by a press, held until its release
     void HideCursor(bool hide);
+    void SetAbove(std::uint32_t window, bool above);
+    void FollowAsking();
+    std::set<std::uint32_t> above_; // the windows kept above the others
+    bool asking_ = false;
     bool xfixesAsked_ = false, xfixes_ = false, cursorHidden_ = false;
 };
 

@@ -56,6 +56,7 @@ public:
     std::string Why() const override;
     bool Refused() const override;
     bool Waiting() const override;
+    bool AsksUser() const override { return current_ && current_->AsksUser(); }
     void BeginPick() override;
     void EndPick() override;
     // Whether the source chosen reads now.

@@ -26,6 +26,9 @@ public:
     // Whether it has asked and its answer will come without anyone's say (a picture on its way): no
     // cause to speak of at start.
     virtual bool Waiting() const { return false; }
+    // Whether the desktop is asking the user something for it now (which monitor to share): the
+    // window keeps out of the way of the desktop's dialog meanwhile.
+    virtual bool AsksUser() const { return false; }
     // A held pick begins and ends: a source that serves a whole drag from one frozen frame takes it
     // at the start and drops it at the end. Ticks of the refresh come outside a pick.
     virtual void BeginPick() {}

@@ -47,6 +47,8 @@ constexpr auto kAfterDecline = std::chrono::seconds(10);
 constexpr auto kFirstRetry = std::chrono::seconds(2), kLongestRetry = std::chrono::seconds(300);
 // A screenshot is the desktop in device pixels: at most this many for each X pixel across.
 constexpr qint64 kLargestScale = 4;
+// A screen cast with a kept token starts in about a tenth of a second; one that takes longer is asking.
+constexpr auto kAskingAfter = std::chrono::seconds(1);
 
 // The restore token is the portal source's, kept with the program's settings through the program.
 std::string StoredToken()
@@ -296,6 +298,11 @@ public:
     ~PortalSource() override { Stop(); }
 
     const char* Name() const override { return "portal"; }
+    // A cast that has not started within a moment waits for the user: with a kept token it starts at once.
+    bool AsksUser() const override
+    {
+        return cast_ && cast_->Current() == PortalCast::State::Starting && Clock::now() - castMade_ > kAskingAfter;
+    }
     std::string Why() const override { return why_; }
 
     bool Read(int x, int y, int w, int h, COLORREF* out) override
@@ -429,6 +436,7 @@ private:
         if (!offered || castDeclined_ || Clock::now() < castNotBefore_ || stopped_)
             return;
         cast_ = std::make_unique<PortalCast>(*bus_, xWidth_, xHeight_, StoredToken(), hideCursor, StoreToken);
+        castMade_ = Clock::now();
     }
 
     void RequestShot()
@@ -493,6 +501,8 @@ private:
             return "waiting for the desktop's screenshot (it may be asking the user)";
         if (cast_ && cast_->Current() == PortalCast::State::Starting)
             return "the desktop is waiting for the user to share the screen";
+        if (cast_ && cast_->Current() == PortalCast::State::Streaming)
+            return cast_->Why();
         if (!shotWhy_.empty())
             return shotWhy_;
         if (!castWhy_.empty())
@@ -509,7 +519,7 @@ private:
     int xWidth_, xHeight_;
     std::unique_ptr<PortalCast> cast_;
     bool castDeclined_ = false;
-    Clock::time_point castNotBefore_{};
+    Clock::time_point castNotBefore_{}, castMade_{};
     Clock::duration castRetry_ = kFirstRetry;
     std::string castWhy_;
     bool picking_ = false, paused_ = false, shotForPick_ = false;
