@@ -172,7 +172,9 @@ bool ChoosePixelSource()
                                   }});
             break;
         case SourceKind::Portal:
-            candidates.push_back({"the desktop portal's Screenshot", [=] { return MakePortalSource(width, height); }});
+            candidates.push_back({"the desktop portal's Screenshot", [=] {
+                                      return MakePortalSource(width, height, [] { TheScreen().PixelsArrived(); });
+                                  }});
             break;
         }
     }

@@ -289,8 +289,10 @@ void Probe(PortalBus& bus, const std::shared_ptr<Shared>& shared)
 
 class PortalSource final : public PixelSource {
 public:
-    PortalSource(std::unique_ptr<PortalBus> bus, std::shared_ptr<Shared> shared, int xWidth, int xHeight)
-        : bus_(std::move(bus)), shared_(std::move(shared)), xWidth_(xWidth), xHeight_(xHeight)
+    PortalSource(std::unique_ptr<PortalBus> bus, std::shared_ptr<Shared> shared, int xWidth, int xHeight,
+                 std::function<void()> arrived)
+        : bus_(std::move(bus)), shared_(std::move(shared)), xWidth_(xWidth), xHeight_(xHeight),
+          arrived_(std::move(arrived))
     {
         // The cast and the bus thread end with the event loop, while Qt still runs.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &guard_, [this] { Stop(); });
@@ -299,6 +301,18 @@ public:
 
     const char* Name() const override { return "portal"; }
     // A cast that has not started within a moment waits for the user: with a kept token it starts at once.
+    // A picture is on its way, or the desktop is about to say what it offers: nothing to say yet.
+    bool Waiting() const override
+    {
+        if (stopped_ || !bus_->LinkWhy().empty())
+            return false;
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (!shared_->probeDone || shared_->shotOut)
+                return true;
+        }
+        return cast_ && cast_->Current() == PortalCast::State::Starting && !AsksUser();
+    }
     bool AsksUser() const override
     {
         return cast_ && cast_->Current() == PortalCast::State::Starting && Clock::now() - castMade_ > kAskingAfter;
@@ -315,7 +329,7 @@ public:
         if (picking_) {
             if (frozen_ && ReadFrame(*frozen_, x, y, w, h, out))
                 return true;
-            why_ = frozen_ ? "the point lies outside the screenshot" : Waiting();
+            why_ = frozen_ ? "the point lies outside the screenshot" : WhyNothing();
             return false;
         }
         Tend();
@@ -324,7 +338,7 @@ public:
         // Without a cast the refresh keeps to the last press's shot: a shot is taken only when asked for.
         if (last_ && ReadFrame(*last_, x, y, w, h, out))
             return true;
-        why_ = Waiting();
+        why_ = WhyNothing();
         return false;
     }
 
@@ -435,7 +449,7 @@ private:
         }
         if (!offered || castDeclined_ || Clock::now() < castNotBefore_ || stopped_)
             return;
-        cast_ = std::make_unique<PortalCast>(*bus_, xWidth_, xHeight_, StoredToken(), hideCursor, StoreToken);
+        cast_ = std::make_unique<PortalCast>(*bus_, xWidth_, xHeight_, StoredToken(), hideCursor, StoreToken, arrived_);
         castMade_ = Clock::now();
     }
 
@@ -452,13 +466,14 @@ private:
         PortalBus* bus = bus_.get();
         std::shared_ptr<Shared> shared = shared_;
         const int xWidth = xWidth_, xHeight = xHeight_;
-        bus->Post([bus, shared, asked, xWidth, xHeight] {
+        std::function<void()> arrived = arrived_;
+        bus->Post([bus, shared, asked, xWidth, xHeight, arrived] {
             QVariantMap options;
             options.insert(QStringLiteral("interactive"), false);
             options.insert(QStringLiteral("modal"), false);
             bus->Request(
                 QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"), {QString(), options},
-                kShotAnswerMs, [shared, asked, xWidth, xHeight](const PortalAnswer& answer) {
+                kShotAnswerMs, [shared, asked, xWidth, xHeight, arrived](const PortalAnswer& answer) {
                     std::string why;
                     auto frame = std::make_shared<ScreenFrame>();
                     bool taken = false;
@@ -475,21 +490,26 @@ private:
                     } else {
                         why = "the desktop's screenshot failed: " + answer.why.toStdString();
                     }
-                    std::lock_guard lock(shared->mutex);
-                    shared->shotOut = false;
-                    if (taken) {
-                        shared->shot = std::move(frame);
-                    } else {
-                        shared->shotFailed = true;
-                        shared->shotCode = answer.code;
-                        shared->shotWhy = why;
+                    {
+                        std::lock_guard lock(shared->mutex);
+                        shared->shotOut = false;
+                        if (taken) {
+                            shared->shot = std::move(frame);
+                        } else {
+                            shared->shotFailed = true;
+                            shared->shotCode = answer.code;
+                            shared->shotWhy = why;
+                        }
                     }
+                    // The pick waiting for it reads again (a refusal it reads as nothing read).
+                    if (arrived)
+                        QMetaObject::invokeMethod(QCoreApplication::instance(), arrived, Qt::QueuedConnection);
                 });
         });
     }
 
     // Why nothing could be read, as things stand.
-    std::string Waiting() const
+    std::string WhyNothing() const
     {
         const std::string link = bus_->LinkWhy();
         if (!link.empty())
@@ -514,6 +534,7 @@ private:
 
     std::unique_ptr<PortalBus> bus_;
     std::shared_ptr<Shared> shared_;
+    std::function<void()> arrived_;
     QObject guard_; // ends the connection to the event loop's end with the source
     bool stopped_ = false;
     int xWidth_, xHeight_;
@@ -533,7 +554,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<PixelSource> MakePortalSource(int xWidth, int xHeight)
+std::unique_ptr<PixelSource> MakePortalSource(int xWidth, int xHeight, std::function<void()> arrived)
 {
     if (xWidth <= 0 || xHeight <= 0)
         return nullptr;
@@ -560,7 +581,7 @@ std::unique_ptr<PixelSource> MakePortalSource(int xWidth, int xHeight)
     }
     if (bus->Absent())
         return nullptr;
-    return std::make_unique<PortalSource>(std::move(bus), std::move(shared), xWidth, xHeight);
+    return std::make_unique<PortalSource>(std::move(bus), std::move(shared), xWidth, xHeight, std::move(arrived));
 }
 
 } // namespace toolkit::qt

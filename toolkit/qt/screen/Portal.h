@@ -5,11 +5,13 @@
 
 #include "toolkit/qt/screen/PixelSource.h"
 
+#include <functional>
 #include <memory>
 
 namespace toolkit::qt {
 
-// Nothing when the session has no portal that can take a screenshot.
-std::unique_ptr<PixelSource> MakePortalSource(int xWidth, int xHeight);
+// Nothing when the session has no portal that can take a screenshot. arrived runs on the window's
+// thread when a picture came that a read before it could not have (a shot, the cast's first frame).
+std::unique_ptr<PixelSource> MakePortalSource(int xWidth, int xHeight, std::function<void()> arrived = {});
 
 } // namespace toolkit::qt

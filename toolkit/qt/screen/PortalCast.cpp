@@ -117,6 +117,7 @@ struct PortalCast::Impl {
     std::string token;
     bool hideCursor;
     std::function<void(const std::string&)> storeToken;
+    std::function<void()> arrived;
 
     mutable std::mutex mutex;
     State state = State::Starting;
@@ -139,8 +140,10 @@ struct PortalCast::Impl {
     spa_hook listener{};
     spa_video_info_raw format{};
 
-    Impl(PortalBus& b, int w, int h, std::string t, bool hide, std::function<void(const std::string&)> s)
-        : bus(b), xWidth(w), xHeight(h), token(std::move(t)), hideCursor(hide), storeToken(std::move(s))
+    Impl(PortalBus& b, int w, int h, std::string t, bool hide, std::function<void(const std::string&)> s,
+         std::function<void()> a)
+        : bus(b), xWidth(w), xHeight(h), token(std::move(t)), hideCursor(hide), storeToken(std::move(s)),
+          arrived(std::move(a))
     {
     }
 
@@ -425,16 +428,20 @@ void PortalCast::Impl::OnProcess(void* data)
             std::lock_guard lock(impl->mutex);
             impl->frame = std::move(frame);
             impl->haveFrame = true;
-            if (impl->state == State::Starting)
+            if (impl->state == State::Starting) {
                 impl->state = State::Streaming;
+                if (auto arrived = impl->arrived)
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), arrived, Qt::QueuedConnection);
+            }
         }
     }
     pw_stream_queue_buffer(impl->stream, newest);
 }
 
 PortalCast::PortalCast(PortalBus& bus, int xWidth, int xHeight, std::string restoreToken, bool hideCursor,
-                       std::function<void(const std::string&)> storeToken)
-    : impl_(std::make_shared<Impl>(bus, xWidth, xHeight, std::move(restoreToken), hideCursor, std::move(storeToken)))
+                       std::function<void(const std::string&)> storeToken, std::function<void()> arrived)
+    : impl_(std::make_shared<Impl>(bus, xWidth, xHeight, std::move(restoreToken), hideCursor, std::move(storeToken),
+                                   std::move(arrived)))
 {
     std::weak_ptr<Impl> self = impl_;
     bus.Post([self] {

@@ -22,9 +22,9 @@ public:
 
     // Opens the session at once; its answers and the stream's frames follow on the bus's and
     // PipeWire's threads. hideCursor: the desktop can leave the pointer out of the frames. storeToken
-    // runs on the window's thread with each new restore token.
+    // runs on the window's thread with each new restore token, arrived with the first frame.
     PortalCast(PortalBus& bus, int xWidth, int xHeight, std::string restoreToken, bool hideCursor,
-               std::function<void(const std::string&)> storeToken);
+               std::function<void(const std::string&)> storeToken, std::function<void()> arrived);
     ~PortalCast();
     PortalCast(const PortalCast&) = delete;
     PortalCast& operator=(const PortalCast&) = delete;
