@@ -534,10 +534,10 @@ private:
 
     std::unique_ptr<PortalBus> bus_;
     std::shared_ptr<Shared> shared_;
-    std::function<void()> arrived_;
     QObject guard_; // ends the connection to the event loop's end with the source
     bool stopped_ = false;
     int xWidth_, xHeight_;
+    std::function<void()> arrived_;
     std::unique_ptr<PortalCast> cast_;
     bool castDeclined_ = false;
     Clock::time_point castNotBefore_{}, castMade_{};
