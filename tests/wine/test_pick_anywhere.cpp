@@ -1,6 +1,7 @@
 // swatchly.exe --pick under Wine: the frozen screen over every monitor, the left one at negative
 // coordinates as Windows counts them, and what the command prints and how it ends, through the
 // streams it was given and through the console it was started from.
+#include "Points.h"
 #include "WineSession.h"
 #include "XSession.h"
 
@@ -170,6 +171,24 @@ TEST_F(WinePickAnywhere, FromAConsoleTheColourAndTheStatusReachIt)
         EXPECT_EQ(cmd.WaitExit(), take ? 0 : 1) << cmd.Err();
         EXPECT_EQ(cmd.Out().find(Hex(Unique(500, 100)).substr(1)) != std::string::npos, take) << cmd.Out();
     }
+}
+
+// The window's hot key (the system's RegisterHotKey) starts the same pick, and its point becomes the
+// window's picked point. Wine hands X's keys to its hot keys while one of its windows has the focus.
+TEST_F(WinePickAnywhere, TheWindowsHotKeyStartsThePick)
+{
+    WineProgram app(prefix);
+    app.ClickAt(at::Background.x, at::Background.y); // the focus, for Wine's keys
+    const std::vector<Rgb> before = ReadScreen(0, 0, Server().Width(), Server().Height());
+    MovePointer(100, 50);
+    Sh("xdotool key ctrl+alt+p");
+    ASSERT_TRUE(PickShown()) << app.Output();
+    MovePointer(100, 50);
+    // On the left monitor, away from the window on the primary.
+    ASSERT_TRUE(LoupeBeside(before, 100, 50, 1, {Box{0, 0, 400, 300}}));
+    ButtonDown();
+    ButtonUp();
+    EXPECT_EQ(CopyUntil(app, Decimal(Unique(100, 50))), Decimal(Unique(100, 50)));
 }
 
 TEST(WinePickAnywhereCommandLine, AnUnknownFormIsRefusedWithTwo)
