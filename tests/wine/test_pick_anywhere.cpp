@@ -7,76 +7,25 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
-#include <fstream>
-#include <sstream>
 
 using namespace xtest;
 using namespace winetest;
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // wine with these arguments, its stdout and stderr each in a file of the prefix's folder.
-class WineCommand {
-public:
-    WineCommand(const WinePrefix& prefix, const std::vector<std::string>& args) : dir_(prefix.Dir())
+struct WineCommand : Command {
+    WineCommand(const WinePrefix& prefix, std::vector<std::string> args)
+        : Command(WithWine(std::move(args)), {}, prefix.Dir())
     {
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            dup2(open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<char*> argv{const_cast<char*>("wine")};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execvp("wine", argv.data());
-            _exit(127);
-        }
     }
-    ~WineCommand()
+    int WaitExit(int milliseconds = 15000) { return Command::WaitExit(milliseconds); }
+    static std::vector<std::string> WithWine(std::vector<std::string> args)
     {
-        if (WaitExit(0) == -1) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        args.insert(args.begin(), "wine");
+        return args;
     }
-    WineCommand(const WineCommand&) = delete;
-    WineCommand& operator=(const WineCommand&) = delete;
-
-    int WaitExit(int milliseconds = 15000)
-    {
-        if (status_ == -1)
-            WaitFor(
-                [this] {
-                    int st = 0;
-                    if (waitpid(pid_, &st, WNOHANG) != pid_)
-                        return false;
-                    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-                    return true;
-                },
-                milliseconds);
-        return status_;
-    }
-    std::string Out() const { return ReadAll(dir_ + "/out"); }
-    std::string Err() const { return ReadAll(dir_ + "/err"); }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-    std::string dir_;
 };
 
 // Its window over the whole screen, once shown.

@@ -414,6 +414,53 @@ Rgb PixelUntil(int x, int y, Rgb want)
     return got;
 }
 
+Command::Command(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                 const std::string& dir)
+    : dir_(dir.empty() ? TempDir() : dir), ownDir_(dir.empty())
+{
+    pid_ = fork();
+    if (pid_ == 0) {
+        for (const auto& [k, v] : env)
+            setenv(k.c_str(), v.c_str(), 1);
+        dup2(open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        dup2(open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+}
+
+Command::~Command()
+{
+    if (WaitExit(0) == -1) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (ownDir_)
+        std::filesystem::remove_all(dir_);
+}
+
+int Command::WaitExit(int milliseconds)
+{
+    if (status_ == -1)
+        WaitFor(
+            [this] {
+                int st = 0;
+                if (waitpid(pid_, &st, WNOHANG) != pid_)
+                    return false;
+                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                return true;
+            },
+            milliseconds);
+    return status_;
+}
+
+std::string Command::Out() const { return ReadFile(dir_ + "/out"); }
+std::string Command::Err() const { return ReadFile(dir_ + "/err"); }
+
 Box Differing(const std::vector<Rgb>& painted, const std::vector<Box>& monitors)
 {
     const int w = Server().Width(), h = Server().Height();

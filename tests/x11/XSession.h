@@ -241,6 +241,29 @@ template <class App> bool DragWindowTo(const App& app, int x, int y)
 std::vector<Rgb> ExpectedView(const std::function<Rgb(int, int)>& at, int cx, int cy, int zfact, bool centred = false);
 std::string TempDir();
 
+// A program run with these arguments (found on PATH, or by its path), its stdout and stderr each kept in
+// a file of dir (a folder of its own when empty), env set in it on top of ours; killed at the end if it
+// has not ended.
+class Command {
+public:
+    explicit Command(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+                     const std::string& dir = "");
+    ~Command();
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+    // The exit status (128 + the signal for one a signal ended), or -1 when it has not ended within the wait.
+    int WaitExit(int milliseconds = 5000);
+    std::string Out() const;
+    std::string Err() const;
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string dir_;
+    bool ownDir_ = false;
+};
+
 // The loupe of the one-shot pick (--pick) at a scale: its enlarged square and the colour's strip below
 // it, in a frame, for a short text (the default form's).
 constexpr int LoupeWidth = 118, LoupeHeight = 136;

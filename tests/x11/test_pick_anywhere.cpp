@@ -6,90 +6,55 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 using namespace xtest;
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// One run of the command, its stdout and stderr kept in files, its settings in a folder of their own
-// unless one is given.
+// One run of the command, its settings in a folder of their own unless one is given.
 class PickCommand {
 public:
     explicit PickCommand(const std::vector<std::string>& args, std::string configHome = "")
-        : dir_(TempDir()), configHome_(configHome.empty() ? dir_ : std::move(configHome))
+        : ownConfig_(configHome.empty()), config_(ownConfig_ ? TempDir() : std::move(configHome)),
+          run_(Arguments(args), {{"XDG_CONFIG_HOME", config_}})
     {
-        Server();
-        pid_ = fork();
-        if (pid_ == 0) {
-            setenv("XDG_CONFIG_HOME", configHome_.c_str(), 1);
-            dup2(open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            dup2(open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<char*> argv{const_cast<char*>("swatchly"), const_cast<char*>("--pick")};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(SWATCHLY_BINARY, argv.data());
-            _exit(127);
-        }
     }
     ~PickCommand()
     {
-        if (WaitExit(0) == -1) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir_);
+        if (ownConfig_)
+            std::filesystem::remove_all(config_);
     }
-    PickCommand(const PickCommand&) = delete;
-    PickCommand& operator=(const PickCommand&) = delete;
 
     // Whether its full-screen window is shown within the wait.
     bool Shown() const
     {
-        return !Sh("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+        return !Sh("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(run_.Pid()) +
                    " --name 'Swatchly pick' 2>/dev/null")
                     .empty();
     }
-    // The exit status, or -1 when it has not ended within the wait.
-    int WaitExit(int milliseconds = 5000)
+    int WaitExit(int milliseconds = 5000) { return run_.WaitExit(milliseconds); }
+    std::string Out() const { return run_.Out(); }
+    std::string Err() const { return run_.Err(); }
+    std::string Settings() const
     {
-        if (status_ != -1)
-            return status_;
-        WaitFor(
-            [this] {
-                int st = 0;
-                if (waitpid(pid_, &st, WNOHANG) != pid_)
-                    return false;
-                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-                return true;
-            },
-            milliseconds);
-        return status_;
+        std::ifstream in(config_ + "/swatchly/registry.reg");
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::string Out() const { return ReadAll(dir_ + "/out"); }
-    std::string Err() const { return ReadAll(dir_ + "/err"); }
-    std::string Settings() const { return ReadAll(configHome_ + "/swatchly/registry.reg"); }
 
 private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-    std::string dir_, configHome_;
+    static std::vector<std::string> Arguments(const std::vector<std::string>& args)
+    {
+        Server();
+        std::vector<std::string> argv{SWATCHLY_BINARY, "--pick"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+    bool ownConfig_;
+    std::string config_;
+    Command run_;
 };
 
 struct Fixture : testing::Test {
@@ -230,7 +195,8 @@ TEST_F(PickAnywhere, TwoCommandsAtOnceAndTheRunningWindowsSaveKeepEveryColour)
 
     window.RequestClose();
     ASSERT_EQ(window.WaitExit(), 0) << window.Stderr();
-    const std::string stored = ReadAll(window.ConfigHome() + "/swatchly/registry.reg");
+    std::ifstream file(window.ConfigHome() + "/swatchly/registry.reg");
+    const std::string stored(std::istreambuf_iterator<char>(file), {});
     EXPECT_NE(stored.find("\"Recent\"=\"" + Hex(Unique(200, 150)) + " " + Hex(Unique(50, 600)) + " " +
                           Hex(Unique(300, 200)) + "\""),
               std::string::npos)

@@ -29,6 +29,17 @@ struct Pick {
     Colour picked = 0;
 };
 
+// A class of windows of this file's, made once; one made already stays as it is.
+void RegisterWindowClass(const char* name, WNDPROC procedure)
+{
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = Instance();
+    wc.lpszClassName = name;
+    RegisterClassExA(&wc);
+}
+
 Colour ToColorref(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
 
 // A part of the screen redrawn in every window that shows it.
@@ -250,12 +261,7 @@ int PickAnywhere(const std::function<std::string(Colour)>& text, const PickLook&
     p.font = CreateFontA(-11 * look.scale, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Tahoma");
 
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = PickProc;
-    wc.hInstance = Instance();
-    wc.lpszClassName = PickClass;
-    RegisterClassExA(&wc);
+    RegisterWindowClass(PickClass, PickProc);
     for (const loupe::Rect& m : p.monitors) {
         HWND w = CreateWindowExA(WS_EX_TOPMOST, PickClass, SWATCHLY_NAME " pick", WS_POPUP, m.x, m.y,
                                  m.w, m.h, nullptr, nullptr, Instance(), nullptr);
@@ -370,12 +376,7 @@ LRESULT CALLBACK HotKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 bool HoldHotKey(unsigned modifiers, unsigned key, std::function<void()> pressed, std::string& why)
 {
     if (!hotKeyWindow) {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = HotKeyProc;
-        wc.hInstance = Instance();
-        wc.lpszClassName = HotKeyClass;
-        RegisterClassExA(&wc);
+        RegisterWindowClass(HotKeyClass, HotKeyProc);
         // A window that only hears messages: the hot key's come to it, whatever window has the focus.
         hotKeyWindow = CreateWindowExA(0, HotKeyClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(), nullptr);
         if (!hotKeyWindow) {
