@@ -6,6 +6,7 @@
 #   [x] the clipboard, message boxes, the fatal error, the loop's end, the held keyboard, popup menus
 #       and launches, each recorded; a menu's item is chosen by the test
 #   [x] RaiseTopMost, counted
+#   [x] beside Backend.h, toolkit/Shortcut.h: a scripted shortcut and one-shot pick (Shortcut.cpp)
 # Lacks: nothing; no window is ever shown.
 set(BACKEND_NAME "the test backend (toolkit/headless)")
 set(BACKEND_SUPPLIES Screen ClipboardClear ClipboardSetText Message Fatal Quit EventDone LeaveNestedLoop

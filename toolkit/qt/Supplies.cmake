@@ -7,6 +7,8 @@
 #   [x] the clipboard (Qt's, the CLIPBOARD selection), message boxes, the fatal error, the loop's end
 #   [x] the keyboard held during a pick, popup menus in Qt's style
 #   [x] Launch (xdg-open and the like, from an argument vector), RaiseTopMost
+#   [x] beside Backend.h, toolkit/Shortcut.h: the key of the whole desktop (a grab on the root window,
+#       Shortcut.cpp) and the one-shot pick over every monitor (PickOverlay.cpp)
 # Lacks: nothing.
 set(BACKEND_NAME "the Qt backend (toolkit/qt)")
 set(BACKEND_SUPPLIES Screen ClipboardClear ClipboardSetText Message Fatal Quit EventDone LeaveNestedLoop
