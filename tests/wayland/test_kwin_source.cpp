@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -158,15 +159,18 @@ TEST_F(KWinSource, TheFirstPictureIsTheWholeScreenAndEachReadAsksForOneRoundItsS
     ASSERT_TRUE(Until([&] { return arrivals_ == 1; }, 5000, "the first picture"));
     EXPECT_TRUE(Line("call 1 0 0 1280 720")) << lines_.join(" | ").toStdString();
     EXPECT_FALSE(source_->Waiting());
-    for (const auto& [x, y] : {std::pair{100, 100}, {0, 0}, {1279, 719}}) {
+    // Each read is served, and asks for a picture 32 pixels round its square, up to the screen's edge.
+    const auto asked = [&](const char* area) {
+        return lines_.filter(QRegularExpression(QStringLiteral("^call [0-9]+ %1$").arg(area))).size() == 1;
+    };
+    for (const auto& [x, y, area] : {std::tuple{100, 100, "68 68 65 65"}, {1279, 719, "1247 687 33 33"}}) {
         ASSERT_TRUE(Read(x, y, c)) << x << "," << y << ": " << source_->Why();
         EXPECT_EQ(c, RGB(0xAB, 0xCD, 0xEF));
+        ASSERT_TRUE(Until([&] { return asked(area); }, 5000, "a picture round the square"))
+            << area << ": " << lines_.join(" | ").toStdString();
     }
-    // 32 pixels round the square, up to the screen's edge.
-    ASSERT_TRUE(Until([&] { return Line("call 2 68 68 65 65"); }, 5000, "a picture round the first square"))
-        << lines_.join(" | ").toStdString();
-    ASSERT_TRUE(Until([&] { return Line("call 3 1247 687 33 33"); }, 5000, "a picture at the corner"))
-        << lines_.join(" | ").toStdString();
+    ASSERT_TRUE(Read(0, 0, c));
+    EXPECT_EQ(c, RGB(0xAB, 0xCD, 0xEF));
     EXPECT_EQ(arrivals_, 1) << "outside a pick a picture that served no missed read is no news";
 
     source_->BeginPick();
@@ -178,6 +182,15 @@ TEST_F(KWinSource, TheFirstPictureIsTheWholeScreenAndEachReadAsksForOneRoundItsS
     EXPECT_EQ(Calls(), calls);
     source_->EndPick();
     EXPECT_FALSE(source_->Refused());
+
+    // A frozen picture of every monitor wants the screen as it is now: a new one of the whole screen,
+    // the reads served from the old meanwhile.
+    source_->Renew();
+    EXPECT_TRUE(source_->Waiting());
+    EXPECT_TRUE(Read(900, 500, c));
+    ASSERT_TRUE(Until([&] { return !source_->Waiting(); }, 5000, "the new picture of the whole screen"));
+    EXPECT_EQ(lines_.filter(QRegularExpression("^call [0-9]+ 0 0 1280 720$")).size(), 2)
+        << lines_.join(" | ").toStdString();
 }
 
 TEST_F(KWinSource, ARefusalIsFinalAndSaysWhatHelps)

@@ -129,6 +129,12 @@ bool SourceChain::Refused() const { return !current_; }
 
 bool SourceChain::Waiting() const { return current_ && current_->Waiting(); }
 
+void SourceChain::Renew()
+{
+    if (current_)
+        current_->Renew();
+}
+
 void SourceChain::BeginPick()
 {
     picking_ = true;

@@ -57,6 +57,7 @@ public:
     bool Refused() const override;
     bool Waiting() const override;
     bool AsksUser() const override { return current_ && current_->AsksUser(); }
+    void Renew() override;
     void BeginPick() override;
     void EndPick() override;
     // Whether the source chosen reads now.

@@ -120,7 +120,21 @@ public:
         return failure_;
     }
     bool Refused() const override { return refused_; }
-    bool Waiting() const override { return !refused_ && !whole_ && failure_.empty(); }
+    bool Waiting() const override { return !refused_ && (!whole_ || renewing_) && failure_.empty(); }
+    // Meanwhile the reads are served from the pictures so far, as before.
+    void Renew() override
+    {
+        if (refused_)
+            return;
+        renewing_ = true;
+        failure_.clear();
+        wanted_ = Area{0, 0, xWidth_, xHeight_};
+        readSinceAsked_ = true;
+        if (!out_) {
+            next_.stop();
+            Ask();
+        }
+    }
     void BeginPick() override
     {
         picking_ = true;
@@ -153,7 +167,7 @@ public:
         }
         if (again)
             return served;
-        wanted_ = whole_ ? Around(x, y, w, h) : Area{0, 0, xWidth_, xHeight_};
+        wanted_ = whole_ && !renewing_ ? Around(x, y, w, h) : Area{0, 0, xWidth_, xHeight_};
         readSinceAsked_ = true;
         if (!out_)
             AskInTime();
@@ -359,7 +373,13 @@ private:
             std::copy_n(pixels.data() + static_cast<std::size_t>(row) * area.w, area.w,
                         screen_.data() + static_cast<std::size_t>(area.y + row) * xWidth_ + area.x);
         const bool first = !whole_;
-        whole_ = whole_ || (area.w == xWidth_ && area.h == xHeight_ && area.x == 0 && area.y == 0);
+        if (area.w == xWidth_ && area.h == xHeight_ && area.x == 0 && area.y == 0) {
+            whole_ = true;
+            renewing_ = false;
+            // The reads that came meanwhile want their own squares now, not the whole again.
+            if (last_.w > 0)
+                wanted_ = Around(last_.x, last_.y, last_.w, last_.h);
+        }
         failure_.clear();
         End();
         // The first picture of the screen serves the reads that missed it; during a pick, one round the
@@ -422,6 +442,7 @@ private:
     bool missed_ = false;           // a read came before the first picture of the whole screen
     std::vector<COLORREF> screen_;  // the X screen's pixels as the pictures showed them
     bool whole_ = false;            // since a picture of the whole screen came
+    bool renewing_ = false;         // until the next picture of the whole screen comes (Renew)
     bool picking_ = false;
     bool refused_ = false;
     std::string failure_; // of the last request, until one brings a picture

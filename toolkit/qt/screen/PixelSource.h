@@ -29,6 +29,10 @@ public:
     // Whether the desktop is asking the user something for it now (which monitor to share): the
     // window keeps out of the way of the desktop's dialog meanwhile.
     virtual bool AsksUser() const { return false; }
+    // The next reads want the screen as it is now, not as pictures taken earlier showed it (a frozen
+    // picture of every monitor): a source that serves its reads from pictures it keeps asks for a new
+    // one of the whole screen, and is Waiting() until it has come.
+    virtual void Renew() {}
     // A held pick begins and ends: a source that serves a whole drag from one frozen frame takes it
     // at the start and drops it at the end. Ticks of the refresh come outside a pick.
     virtual void BeginPick() {}
