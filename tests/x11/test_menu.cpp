@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,33 @@ TEST(RealMenu, TheRecentColoursSaveAsAPaletteThroughQtsDialog)
                                          folder + "/mine.gpl",
                                          "GIMP Palette\nName: Swatchly recent colours\nColumns: 8\n#\n"
                                          " 40 200  90\t#28C85A\n200  40  40\t#C82828\n");
+
+    // The same name again, typed without its extension: the dialog asks before it replaces the file,
+    // and No keeps it as it was.
+    PickAt(app, 105, 105);
+    app.ClickAt(at::Background.x, at::Background.y, 3);
+    ASSERT_TRUE(MenusShown(1));
+    MenuKey("r");
+    ASSERT_TRUE(MenusShown(2));
+    MenuKey("s");
+    const auto dialogs = [] {
+        const std::string ids = Sh("xdotool search --onlyvisible --name '^Save recent colours as$'");
+        return std::count(ids.begin(), ids.end(), '\n');
+    };
+    ASSERT_TRUE(WaitFor([&] { return dialogs() == 1; }, 15000)) << "the save dialog did not show";
+    ASSERT_TRUE(WaitFor(
+        [] { return Sh("xdotool getwindowname $(xdotool getactivewindow)").find("Save recent colours as") == 0; },
+        15000));
+    Sh("xdotool type --delay 30 '" + folder + "/mine'");
+    MenuKey("Return");
+    EXPECT_TRUE(WaitFor([&] { return dialogs() == 2; }, 15000)) << "no question before the file was replaced";
+    MenuKey("Escape"); // No
+    EXPECT_TRUE(WaitFor([&] { return dialogs() == 1; }, 15000));
+    MenuKey("Escape"); // and no save
+    EXPECT_TRUE(WaitFor([&] { return dialogs() == 0; }, 15000));
+    std::ifstream kept(folder + "/mine.gpl");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
+              "GIMP Palette\nName: Swatchly recent colours\nColumns: 8\n#\n 40 200  90\t#28C85A\n200  40  40\t#C82828\n");
     std::filesystem::remove_all(folder);
 }
 

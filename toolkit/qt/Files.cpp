@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <vector>
+
 namespace toolkit {
 
 namespace {
@@ -36,6 +38,17 @@ void AskSaveFile(Form& form, const std::string& title, const std::vector<FileTyp
     for (const FileType& type : types)
         filters << Filter(type);
     dialog->setNameFilters(filters);
+    // A name typed without an extension takes the chosen type's here, so the dialog asks before it
+    // replaces a file of that name.
+    dialog->setDefaultSuffix(qt::Latin1(types.front().Extension));
+    std::vector<QString> suffixes;
+    for (const FileType& type : types)
+        suffixes.push_back(qt::Latin1(type.Extension));
+    QObject::connect(dialog, &QFileDialog::filterSelected, [dialog, filters, suffixes](const QString& filter) {
+        const qsizetype i = filters.indexOf(filter);
+        if (i >= 0)
+            dialog->setDefaultSuffix(suffixes[static_cast<std::size_t>(i)]);
+    });
     dialog->selectFile(qt::Latin1(suggestedName));
     QObject::connect(dialog, &QFileDialog::fileSelected, [dialog, filters, chosen](const QString& file) {
         const int type = static_cast<int>(filters.indexOf(dialog->selectedNameFilter()));

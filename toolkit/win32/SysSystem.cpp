@@ -121,6 +121,10 @@ bool AskSavePath(Handle owner, const std::string& title, const std::vector<SaveT
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;
     ofn.lpstrTitle = title.c_str();
+    // A name typed without an extension takes the chosen type's, so the dialog asks before it replaces
+    // a file of that name.
+    const std::string defaultExtension = types.empty() ? std::string() : types.front().extension;
+    ofn.lpstrDefExt = defaultExtension.c_str();
     ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (!GetSaveFileNameA(&ofn))
         return false;
