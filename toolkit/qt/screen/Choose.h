@@ -20,7 +20,11 @@ namespace toolkit::qt {
 //   Screencopy           [x] Refused: the compositor's connection broke
 //                        [x] Begin/EndPick: frames without the cursor while a pick hides it
 //                        asks its owner, the X screen, for the pointer and a sync (XScreen.h)
-//   KWin                 [x] Refused: KWin said no   [ ] Begin/EndPick: a capture for every read
+//   KWin                 [x] Refused: KWin said no (where it is not on the bus it is not offered)
+//                        [x] Waiting: its first picture of the whole screen on its way
+//                        [x] Renew: a new picture of the whole screen for a frozen one
+//                        [x] Begin/EndPick: a capture at once for every move, none for the same
+//                            square again; its picture lets the held pick read again (XScreen.h)
 //   Portal               [ ] Refused: a desktop that asks the user may say yes later
 //                        [x] Begin/EndPick: one Screenshot for the whole drag, the cast paused
 enum class SourceKind { X11, Screencopy, KWin, Portal };
