@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -101,10 +103,40 @@ TEST_F(WineAccessibility, AReaderReadsTheColourAndPressesTheGlyphs)
     children = ReadUntil([&](auto& c) { return c["Red"].value == Part(nudged, 0); });
     EXPECT_EQ(children["Red"].value, Part(nudged, 0)) << last;
 
+    // A reader listening hears the swatch say each change of the colour once: a nudge, then a refresh
+    // of a screen that changed under the point; nothing for the ticks that read the same between them.
+    const std::string heard = prefix.Dir() + "/heard";
+    prefix.Run("(wine '" + std::string(SWATCHLY_ACCESSIBILITY_PROBE_EXE) + "' watch 30 > '" + heard +
+               "' 2>/dev/null &)");
+    const auto events = [&] {
+        std::vector<std::string> said;
+        std::ifstream in(heard);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back(); // a console's line end
+            if (line.rfind("event|", 0) == 0)
+                said.push_back(line.substr(line.find('|', 6) + 1));
+        }
+        return said;
+    };
+    const auto listening = [&] {
+        std::ifstream in(heard);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find("watching|yes") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(listening, 15000)) << "the probe did not listen";
+    const auto spoken = [](Rgb c) { return "red " + Part(c, 0) + ", green " + Part(c, 1) + ", blue " + Part(c, 2); };
+    Sh("xdotool key Right");
+    const Rgb second = Unique(302, 200), refreshed{10, 20, 30};
+    ASSERT_TRUE(WaitFor([&] { return events().size() >= 1; }, 15000)) << "no event for the nudge";
+    PaintRoot(302, 200, 1, 1, refreshed);
+    ASSERT_TRUE(WaitFor([&] { return events().size() >= 2; }, 15000)) << "no event for the refresh";
+    EXPECT_EQ(events(), (std::vector<std::string>{spoken(second), spoken(refreshed)}));
+    const Rgb shown = refreshed;
+
     // The mode glyph pressed by its action: the code's field, green and blue hidden under it.
     ASSERT_FALSE(Read("HEX Mode").empty()) << last;
     children = ReadUntil([](auto& c) { return c.count("Colour code"); });
-    EXPECT_EQ(children["Colour code"].value, Hex(nudged)) << last;
+    EXPECT_EQ(children["Colour code"].value, Hex(shown)) << last;
     EXPECT_FALSE(children["Green"].Shown());
     EXPECT_TRUE(children.count("RGB Mode")) << "the glyph names what it switches to now";
 

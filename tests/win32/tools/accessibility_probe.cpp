@@ -3,7 +3,10 @@
 //   window|NAME|CHILDREN
 //   N|ROLE|NAME|VALUE|DESCRIPTION|STATES|DEFAULT ACTION|SHORTCUT
 // STATES is a word for each: shown or hidden, focusable, focused. With "press NAME" it then presses
-// the child of that name by its default action. Exits 1 when no window or no answer is found.
+// the child of that name by its default action. With "watch SECONDS" it then listens, as a reader does,
+// to the window's description changes for that long, a line for each as it comes:
+//   event|N|DESCRIPTION
+// Exits 1 when no window or no answer is found.
 #include <windows.h>
 
 #include <oleacc.h>
@@ -76,11 +79,49 @@ template <class Get> std::string Read(Get get)
     return get(&text) == S_OK ? Narrow(text) : std::string();
 }
 
+HWND watched = nullptr;
+
+void CALLBACK Heard(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD)
+{
+    if (hwnd != watched || object != OBJID_CLIENT)
+        return;
+    IAccessible* acc = nullptr;
+    VARIANT which;
+    VariantInit(&which);
+    if (AccessibleObjectFromEvent(hwnd, static_cast<DWORD>(object), static_cast<DWORD>(child), &acc, &which) != S_OK ||
+        !acc)
+        return;
+    BSTR text = nullptr;
+    const std::string description = acc->get_accDescription(which, &text) == S_OK ? Narrow(text) : std::string();
+    std::printf("event|%ld|%s\n", static_cast<long>(child), description.c_str());
+    std::fflush(stdout);
+    acc->Release();
+}
+
+// Listens to the window's description changes for this long, out of the program's process.
+void Watch(HWND window, DWORD milliseconds)
+{
+    watched = window;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr, Heard,
+                                         0, 0, WINEVENT_OUTOFCONTEXT);
+    std::printf("watching|%s\n", hook ? "yes" : "no");
+    std::fflush(stdout);
+    const DWORD until = GetTickCount() + milliseconds;
+    while (GetTickCount() < until) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    }
+    if (hook)
+        UnhookWinEvent(hook);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string press = argc == 3 && std::string(argv[1]) == "press" ? argv[2] : std::string();
+    const DWORD watch = argc == 3 && std::string(argv[1]) == "watch" ? 1000u * std::stoul(argv[2]) : 0;
     HWND window = FindWindowA("SwatchlyForm", nullptr);
     if (!window) {
         std::printf("no window\n");
@@ -114,6 +155,8 @@ int main(int argc, char** argv)
         }
     }
     acc->Release();
+    if (watch)
+        Watch(window, watch);
     CoUninitialize();
     std::fflush(stdout);
     return status;
