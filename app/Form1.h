@@ -66,7 +66,6 @@ public:
     std::int16_t CopyFormat = 0;        // the form the copy glyph and the background click copy (CopyFormats)
     std::vector<COLORREF> RecentColors; // the colours kept lately, the newest first
     std::int16_t SampleSize = 1;        // the side of the square a sample takes the mean of: 1, 3 or 5
-    int SampleTaken = 1;                // how many of its pixels the last sample could read
 
     // Lifecycle (app/).
     void Form_Load();
@@ -107,7 +106,7 @@ public:
     void ShowFigures(); // the current colour's name and contrast into the preview's tooltip
     // The sample at CursorPt through ScreenDC: the pixel, or the mean of the square round it of the
     // pixels that could be read (CLR_INVALID when the point itself cannot be).
-    COLORREF ReadSample();
+    COLORREF ReadSample(int& taken); // taken: how many pixels the mean is of
 
     // Zoom view (zoom/). Blito is false when the square could not be read, the view left as it was;
     // Sample reads CursorPt into the view (when shown) and tells Sampled what it read, or that it could

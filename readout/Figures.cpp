@@ -13,7 +13,7 @@ constexpr const char* PreviewTip = "Click and Hold Me to find a Color";
 void Form1::ShowFigures()
 {
     const std::optional<COLORREF> other = ContrastColor();
-    const Figured now{Sampled.Known(), Sampled.PixelColor() & 0xFFFFFF, other, SampleSize, SampleTaken,
+    const Figured now{Sampled.Known(), Sampled.PixelColor() & 0xFFFFFF, other, SampleSize, Sampled.Taken(),
                       AlterationAt(CursorPt.x, CursorPt.y)};
     if (now == Figures)
         return;
@@ -43,7 +43,7 @@ void Form1::ShowFigures()
     Picture2.ToolTipText = tip;
 }
 
-COLORREF Form1::ReadSample()
+COLORREF Form1::ReadSample(int& taken)
 {
     // With the zoom view hidden nothing has read the square round the point: one read of it serves its
     // pixels below, where a read each would cost a round trip (or a compositor's capture) apiece. The
@@ -53,7 +53,7 @@ COLORREF Form1::ReadSample()
         StretchBlt(picEnlarge.hDC(), 0, 0, SampleSize, SampleSize, ScreenDC, CursorPt.x - reach, CursorPt.y - reach,
                    SampleSize, SampleSize, SRCCOPY);
     const COLORREF centre = GetPixel(ScreenDC, CursorPt.x, CursorPt.y);
-    SampleTaken = 1;
+    taken = 1;
     if (SampleSize <= 1 || centre == CLR_INVALID)
         return centre;
     // Only pixels some monitor shows are asked for: a pixel beside the screen is no read that failed,
@@ -73,7 +73,7 @@ COLORREF Form1::ReadSample()
             if (const COLORREF pixel = GetPixel(ScreenDC, x, y); pixel != CLR_INVALID)
                 read[count++] = pixel;
         }
-    SampleTaken = count;
+    taken = count;
     return MeanColor(read, count);
 }
 

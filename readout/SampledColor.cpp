@@ -1,12 +1,13 @@
 #include "readout/SampledColor.h"
 
-bool SampledColor::Read(COLORREF value)
+bool SampledColor::Read(COLORREF value, int pixels)
 {
     if (value == CLR_INVALID) {
         unread = true;
         return false;
     }
     pixel = value;
+    taken = pixels;
     unread = false;
     everRead = true;
     return true;

@@ -14,9 +14,10 @@ public:
     // keep it; only the readout says that nothing was read.
     COLORREF PixelColor() const { return pixel; }
 
-    // The screen gave this pixel (or CLR_INVALID, what a read that fails returns). False when it was
-    // no colour: the last good one stays and the sample is unread.
-    bool Read(COLORREF value);
+    // The screen gave this pixel, or the mean of taken pixels round it (or CLR_INVALID, what a read
+    // that fails returns). False when it was no colour: the last good one stays and the sample is
+    // unread.
+    bool Read(COLORREF value, int taken = 1);
     // The point could not be read at all: the screen refused, no monitor shows it, or it lies under the
     // program's own window, which would show itself.
     void Lost() { unread = true; }
@@ -32,6 +33,8 @@ public:
     bool Recalled() const { return recalled; }
     // Some read (or a recall) gave PixelColor, though the point may be unread now.
     bool EverRead() const { return everRead; }
+    // How many pixels the last good read took the mean of: 1 for a single pixel.
+    int Taken() const { return taken; }
     // A colour the user picked: known now, and read from the screen (or recalled) at some time, not
     // the start's black that nothing read. Only such a colour is kept among the recent ones, named and
     // measured against another.
@@ -42,4 +45,5 @@ private:
     bool unread = false;
     bool everRead = false;
     bool recalled = false;
+    int taken = 1;
 };

@@ -38,7 +38,9 @@ bool Form1::Sample()
         Sampled.Lost();
         return false;
     }
-    return Sampled.Read(ReadSample());
+    int taken = 1;
+    const COLORREF colour = ReadSample(taken);
+    return Sampled.Read(colour, taken);
 }
 
 void Form1::ZoomBut_Click(int Index)

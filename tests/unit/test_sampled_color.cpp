@@ -81,3 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 // clang-format on
+
+TEST(SampledColor, HowManyPixelsTheColourIsTheMeanOfFollowsTheColourShown)
+{
+    SampledColor sampled;
+    EXPECT_EQ(sampled.Taken(), 1);
+    sampled.Read(A, 9);
+    EXPECT_EQ(sampled.Taken(), 9);
+    sampled.Read(CLR_INVALID, 1); // a failed read keeps the colour, and what it was the mean of
+    EXPECT_EQ(sampled.Taken(), 9);
+    sampled.Read(B, 6);
+    EXPECT_EQ(sampled.Taken(), 6);
+}
