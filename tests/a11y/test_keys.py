@@ -43,10 +43,11 @@ def hotspot(s, scale, left, top, width, height):
     return x + px(left), y + px(top), px(width), px(height)
 
 
-def focus_marked(s, rect, scale):
-    """Whether the rectangle shows the focus mark round it: dashes of black and white, scale pixels
-    thick, all round, a pixel off its edges."""
-    x, y, w, h = rect[0] - 2 * scale, rect[1] - 2 * scale, rect[2] + 4 * scale, rect[3] + 4 * scale
+def focus_marked(s, rect, scale, own_edge=False):
+    """Whether the rectangle shows the focus mark: dashes of black and white, scale pixels thick, all
+    round, a pixel off its edges (a glyph's), or on them (a swatch's, own_edge)."""
+    x, y, w, h = rect if own_edge else (rect[0] - 2 * scale, rect[1] - 2 * scale, rect[2] + 4 * scale,
+                                        rect[3] + 4 * scale)
     shot = s.shot(x, y, w, h)
     black, white = (0, 0, 0), (255, 255, 255)
     edges = [shot[r][c] for r in list(range(scale)) + list(range(h - scale, h)) for c in range(w)]
@@ -97,8 +98,15 @@ def session_with_keys(s, scale):
     keys(s, "Return")
     wait_for("the e-mail face pressed", lambda: os.path.exists(s.launches) and "mailto:" in open(s.launches).read())
     width = s.geometry()[2]
-    keys(s, "Escape", "z")
+    keys(s, "Escape")
+    # Tab to the zoom-in glyph; the zoom key clips it off, and the focus goes back to the swatch.
+    keys(s, *["Tab"] * 6)
+    wait_for("the focus mark on the zoom-in glyph", lambda: focus_marked(s, hotspot(s, scale, 1815, 1035, 195, 135),
+                                                                            scale))
+    keys(s, "z")
     wait_for("the compact window (the panel closed, then the zoom key)", lambda: s.geometry()[2] * 2 == width)
+    wait_for("the focus mark back on the swatch", lambda: focus_marked(s, hotspot(s, scale, 75, 225, 900, 225), scale,
+                                                                          own_edge=True))
 
     # Another program takes the keyboard; the command the README gives a desktop's key brings it back.
     s.spawn(["xmessage", "-geometry", "+0+0", "another program"], stderr=subprocess.DEVNULL)
