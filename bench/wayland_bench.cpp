@@ -2,7 +2,9 @@
 // same on Xvfb (X's own read), in one run on the same machine: the program's CPU for each move of a
 // drag paced as a mouse is (every 5 ms), and its share of a core while idle with the zoom view shown
 // on a still screen; with the compositor's (sway's) and the X server's (Xvfb's) own CPU beside them,
-// since a screencopy frame is the compositor's work. Run by hand, as root or as a user sway runs as.
+// since a screencopy frame is the compositor's work. On sway, the same drag beside its floor: a plain
+// screencopy client with no toolkit that reads the zoom square at each place of the drag, with the
+// compositor's CPU in each. Run by hand, as root or as a user sway runs as.
 #include "tests/wayland/Session.h"
 #include "tests/x11/Points.h"
 
@@ -14,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -37,6 +41,10 @@ double CpuNs(pid_t pid)
     return total;
 }
 
+// The places of the drag, the same for the program and its floor.
+int DragX(int i) { return 60 + (i * 7) % 360; }
+int DragY(int i) { return 60 + (i * 13) % 260; }
+
 struct Figures {
     double programPerMove, serverPerMove, programIdle, serverIdle; // µs a move; share of a core in %
 };
@@ -51,7 +59,7 @@ Figures Measure(pid_t program, pid_t server, const std::function<void(int, int)>
     const double p0 = CpuNs(program), s0 = CpuNs(server);
     auto next = std::chrono::steady_clock::now();
     for (int i = 0; i < Moves; ++i) {
-        move(60 + (i * 7) % 360, 60 + (i * 13) % 260);
+        move(DragX(i), DragY(i));
         next += Pace;
         std::this_thread::sleep_until(next);
     }
@@ -64,6 +72,20 @@ Figures Measure(pid_t program, pid_t server, const std::function<void(int, int)>
     const double p3 = CpuNs(program), s3 = CpuNs(server);
     const double idleNs = std::chrono::duration<double, std::nano>(Idle).count();
     return {(p1 - p0) / Moves / 1000, (s1 - s0) / Moves / 1000, 100 * (p3 - p2) / idleNs, 100 * (s3 - s2) / idleNs};
+}
+
+// The floor's drag on sway, driven as the program's is: its window starts in the middle, as the
+// program's does.
+Figures MeasureFloor(const wayland::Compositor& desktop, wayland::Pointer& pointer)
+{
+    wayland::Child floor({PLAIN_SCREENCOPY_BINARY}, desktop.Environment());
+    constexpr int Width = 140, Height = 80;
+    const xtest::Geometry home{(desktop.Width() - Width) / 2, (desktop.Height() - Height) / 2, Width, Height};
+    if (!xtest::WaitFor([&] { return desktop.PixelAt(home.x + 2, home.y + 2) == wayland::Rgb{0xC0, 0xC0, 0xC0}; }))
+        throw std::runtime_error("the plain screencopy client's window did not show");
+    return Measure(
+        floor.Pid(), desktop.Pid(), [&](int px, int py) { pointer.Move(px, py); },
+        [&](bool down) { down ? pointer.Down() : pointer.Up(); }, home);
 }
 
 void Print(const char* where, const Figures& f)
@@ -102,6 +124,7 @@ int main()
     Print("X11 on Xvfb (X's own read)", x);
     Figures w{};
     double swayAlone = 0;
+    Figures floor{};
     {
         wayland::Compositor desktop(wayland::Compositor::Kind::Sway);
         wayland::Pointer pointer(desktop);
@@ -113,13 +136,20 @@ int main()
         const double s0 = CpuNs(desktop.Pid());
         std::this_thread::sleep_for(Idle);
         swayAlone = 100 * (CpuNs(desktop.Pid()) - s0) / std::chrono::duration<double, std::nano>(Idle).count();
-        wayland::Program app(desktop);
-        w = Measure(
-            app.Pid(), desktop.Pid(), [&](int px, int py) { pointer.Move(px, py); },
-            [&](bool down) { down ? pointer.Down() : pointer.Up(); }, app.Window());
+        {
+            wayland::Program app(desktop);
+            w = Measure(
+                app.Pid(), desktop.Pid(), [&](int px, int py) { pointer.Move(px, py); },
+                [&](bool down) { down ? pointer.Down() : pointer.Up(); }, app.Window());
+        }
+        floor = MeasureFloor(desktop, pointer);
     }
     Print("sway (wlr-screencopy)", w);
     std::printf("%-34s %12s %12s %11s %9.3f %%\n", "sway with no program", "", "", "", swayAlone);
+    std::printf("%-34s %9.1f µs %9.1f µs\n", "sway, plain screencopy client", floor.programPerMove,
+                floor.serverPerMove);
+    std::printf("ratio on sway, program / plain screencopy client: a move %.2f (program), %.2f (sway)\n",
+                w.programPerMove / floor.programPerMove, w.serverPerMove / floor.serverPerMove);
     std::printf("ratio sway / X11: a move %.2f (program), idle %.2f (program)\n", w.programPerMove / x.programPerMove,
                 x.programIdle > 0 ? w.programIdle / x.programIdle : 0.0);
     return 0;

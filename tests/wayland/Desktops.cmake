@@ -1,7 +1,7 @@
 # The desktops' own screens: the frame a compositor hands over, read in X pixels.
 add_executable(screen_frame_tests wayland/test_screen_frame.cpp)
 target_include_directories(screen_frame_tests PRIVATE ${CMAKE_SOURCE_DIR}) # the tests look into the backend
-target_link_libraries(screen_frame_tests PRIVATE toolkit_qt toolkit_registry GTest::gtest GTest::gtest_main)
+target_link_libraries(screen_frame_tests PRIVATE toolkit_desktops toolkit_qt toolkit_registry GTest::gtest GTest::gtest_main)
 gtest_discover_tests(screen_frame_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS headless)
 
 # Tools the desktop tests drive: a picture of known colours as a native Wayland client, GNOME's input.
@@ -21,7 +21,7 @@ target_include_directories(kwin_input PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(kwin_input PRIVATE PkgConfig::WAYLAND_CLIENT)
 add_executable(kwin_grab wayland/kwin_grab.cpp)
 target_include_directories(kwin_grab PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(kwin_grab PRIVATE toolkit_qt toolkit_registry)
+target_link_libraries(kwin_grab PRIVATE toolkit_desktops toolkit_qt toolkit_registry)
 
 # GNOME 43 and KDE Plasma 5.27, each started headless by its test and stopped again: the program picks
 # through the desktop's own screen (tests/wayland/test_gnome.sh, test_kde.sh).

@@ -190,7 +190,7 @@ struct Script {
         for (const Entry& e : entries) {
             const std::size_t i = made.size();
             made.push_back(0);
-            candidates.push_back({e.name, [this, e, i]() -> std::unique_ptr<toolkit::qt::PixelSource> {
+            candidates.push_back({e.name, [this, e, i](std::string&) -> std::unique_ptr<toolkit::qt::PixelSource> {
                                       ++made[i];
                                       if (!e.offered)
                                           return nullptr;
@@ -304,4 +304,13 @@ TEST(ScreenSource, ARefusalLaterMovesTheReadsOnAndNothingOfferedIsSaidForWhatItI
     EXPECT_FALSE(nothing.Read(0, 0, 1, 1, &c));
     EXPECT_EQ(nothing.Why(), "the desktop offers none of the screen interfaces Swatchly reads through (wlr-screencopy, "
                              "KWin's ScreenShot2); a compositor, or a desktop portal, that offers one would let it read");
+
+    // Where the installation lacks what a source needs, that is the reason, not the desktop.
+    std::vector<Candidate> broken{{"X's own read", nullptr, &x, true}};
+    broken.push_back({"wlr-screencopy", [](std::string& whyNot) -> std::unique_ptr<toolkit::qt::PixelSource> {
+                          whyNot = "its module did not load";
+                          return nullptr;
+                      }});
+    SourceChain lacking(std::move(broken), 10, 10);
+    EXPECT_EQ(lacking.Why(), "wlr-screencopy cannot be used: its module did not load");
 }

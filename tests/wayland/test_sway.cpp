@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -181,6 +183,25 @@ TEST(ScreenSourceNamed, AnUnknownNameEndsTheStartInOneLine)
                    "kwin or portal.\nstatus 2\n");
 }
 
+// The Wayland desktops' sources live in a module of their own: a plain X session never loads it, nor
+// what it links (libwayland, PipeWire); under sway it is loaded.
+namespace {
+bool Maps(pid_t pid, const std::string& what)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    const std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return all.find(what) != std::string::npos;
+}
+} // namespace
+
+TEST(StartOnX11, NothingOfTheWaylandDesktopsIsLoaded)
+{
+    xtest::Program program;
+    ASSERT_TRUE(Maps(program.Pid(), "libQt6Widgets")) << "the maps were not read";
+    for (const char* library : {"swatchly-desktops", "libwayland-client", "libpipewire"})
+        EXPECT_FALSE(Maps(program.Pid(), library)) << library;
+}
+
 TEST(ScreenSourceNamed, OnSwayX11AloneReadsNothingAndScreencopyReads)
 {
     Compositor desktop(Compositor::Kind::Sway);
@@ -188,10 +209,12 @@ TEST(ScreenSourceNamed, OnSwayX11AloneReadsNothingAndScreencopyReads)
         Program x(desktop, {{"SWATCHLY_SCREEN_SOURCE", "x11"}});
         EXPECT_TRUE(xtest::WaitFor([&] { return x.Stderr().find("BadMatch") != std::string::npos; }, 5000))
             << "XWayland's refusal was not said: " << x.Stderr();
+        EXPECT_FALSE(Maps(x.Pid(), "swatchly-desktops"));
     }
     Program screencopy(desktop, {{"SWATCHLY_SCREEN_SOURCE", "screencopy"}});
     Pause(500); // some ticks, each reading
     EXPECT_EQ(screencopy.Stderr(), "");
+    EXPECT_TRUE(Maps(screencopy.Pid(), "swatchly-desktops"));
 }
 
 TEST_F(Sway, AChangeUnderThePickedPointShowsWithinATick)

@@ -2,14 +2,15 @@
 
 #include "toolkit/core/Gdi.h"
 #include "toolkit/qt/XScreen.h"
-#include "toolkit/qt/screen/KWin.h"
-#include "toolkit/qt/screen/Portal.h"
-#include "toolkit/qt/screen/Screencopy.h"
+#include "toolkit/qt/screen/Desktops.h"
 #include "toolkit/qt/screen/XSource.h"
 #include "SwatchlyIdentity.h"
 
 #include <QEventLoop>
 #include <QTimer>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -30,6 +31,41 @@ constexpr Named Names[] = {
     {"kwin", SourceKind::KWin},
     {"portal", SourceKind::Portal},
 };
+
+// The desktops' module, loaded on first use and kept: from the program's lib folder where it is
+// installed, else beside it (the build tree). Null, with why, when it cannot be loaded.
+MakeDesktopSource Desktops(std::string& why)
+{
+    static std::string failed;
+    static MakeDesktopSource make = [] () -> MakeDesktopSource {
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0) {
+            failed = "the program's own folder is unknown";
+            return nullptr;
+        }
+        std::string folder(self, static_cast<std::size_t>(n));
+        folder.erase(folder.rfind('/') + 1);
+        const std::string name = "lib" SWATCHLY_COMMAND "-desktops.so";
+        for (const std::string& path : {folder + SWATCHLY_MODULE_FROM_BIN "/" + name, folder + name}) {
+            if (::access(path.c_str(), F_OK) != 0)
+                continue;
+            void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!module) {
+                failed = std::string("its module did not load: ") + ::dlerror();
+                return nullptr;
+            }
+            if (void* entry = ::dlsym(module, MakeDesktopSourceName))
+                return reinterpret_cast<MakeDesktopSource>(entry);
+            failed = "its module has no entry " + std::string(MakeDesktopSourceName);
+            return nullptr;
+        }
+        failed = "its module " + name + " is not installed";
+        return nullptr;
+    }();
+    why = failed;
+    return make;
+}
 } // namespace
 
 std::optional<std::vector<SourceKind>> SourcesNamed(const char* value, bool wayland)
@@ -72,10 +108,14 @@ void SourceChain::Advance()
     current_ = nullptr;
     while (next_ < candidates_.size()) {
         Candidate& c = candidates_[next_++];
-        std::unique_ptr<PixelSource> made = c.borrowed ? nullptr : c.make();
+        std::string whyNot;
+        std::unique_ptr<PixelSource> made = c.borrowed ? nullptr : c.make(whyNot);
         PixelSource* source = c.borrowed ? c.borrowed : made.get();
         if (!source) {
-            unoffered_.emplace_back(c.name);
+            if (whyNot.empty())
+                unoffered_.emplace_back(c.name);
+            else if (notMade_.empty())
+                notMade_ = std::string(c.name) + " cannot be used: " + whyNot;
             continue;
         }
         COLORREF probe = 0;
@@ -115,7 +155,10 @@ std::string SourceChain::Why() const
 {
     if (current_)
         return current_->Why();
-    // Nothing left to read through. A refusal says most; else what the desktop lacks.
+    // Nothing left to read through. A refusal says most, then what this installation lacks; else what
+    // the desktop lacks.
+    if (!refusedAfter_ && !notMade_.empty())
+        return notMade_;
     if (refusedAfter_ || unoffered_.empty())
         return why_.empty() ? std::string("no screen source can be reached") : why_;
     std::string list;
@@ -168,20 +211,22 @@ bool ChoosePixelSource()
             candidates.push_back({"X's own read", nullptr, x, kinds->size() > 1});
             break;
         case SourceKind::Screencopy:
-            candidates.push_back({"wlr-screencopy", [=] { return MakeScreencopySource(width, height); }});
-            break;
         case SourceKind::KWin:
-            // Its pictures come later than its reads: one that came for a read it missed lets the
-            // program read again.
-            candidates.push_back({"KWin's ScreenShot2", [=] {
-                                      return MakeKWinSource(width, height, [] { TheScreen().PixelsArrived(); });
+        case SourceKind::Portal: {
+            const char* name = kind == SourceKind::Screencopy ? "wlr-screencopy"
+                               : kind == SourceKind::KWin     ? "KWin's ScreenShot2"
+                                                              : "the desktop portal's Screenshot";
+            // KWin's and the portal's pictures come later than their reads: one that came for a read it
+            // missed lets the program read again.
+            candidates.push_back({name, [=](std::string& whyNot) {
+                                      const MakeDesktopSource make = Desktops(whyNot);
+                                      return std::unique_ptr<PixelSource>(
+                                          make ? make(static_cast<int>(kind), width, height,
+                                                      [] { TheScreen().PixelsArrived(); })
+                                               : nullptr);
                                   }});
             break;
-        case SourceKind::Portal:
-            candidates.push_back({"the desktop portal's Screenshot", [=] {
-                                      return MakePortalSource(width, height, [] { TheScreen().PixelsArrived(); });
-                                  }});
-            break;
+        }
         }
     }
     screen.UsePixels(nullptr);

@@ -38,13 +38,13 @@ std::optional<std::vector<SourceKind>> SourcesNamed(const char* value, bool wayl
 // and the status to end with is returned.
 std::optional<int> RefuseUnknownSource(std::ostream& err);
 
-// One source to try. Made when its turn comes (null when the desktop does not offer it; why then says
-// what it lacks). A source taken only if its first read reads is passed over when that fails, as X's
-// is under XWayland; any other is kept until it says it is refused, as a desktop that asks the user
-// first cannot read at once.
+// One source to try. Made when its turn comes: null when the desktop does not offer it, or, with
+// whyNot said, when it cannot be made here. A source taken only if its first read reads is passed
+// over when that fails, as X's is under XWayland; any other is kept until it says it is refused, as a
+// desktop that asks the user first cannot read at once.
 struct Candidate {
     const char* name;
-    std::function<std::unique_ptr<PixelSource>()> make;
+    std::function<std::unique_ptr<PixelSource>(std::string& whyNot)> make;
     PixelSource* borrowed = nullptr; // instead of make: a source that lives elsewhere
     bool onlyIfReads = false;
 };
@@ -78,6 +78,7 @@ private:
     bool reads_ = false;
     bool picking_ = false;
     std::vector<std::string> unoffered_; // the names of those the desktop does not offer
+    std::string notMade_;                // why the first that could not be made here was not
     std::string why_;                    // of the last one passed over
     bool refusedAfter_ = false;          // a source that could have read was refused
 };
