@@ -36,7 +36,7 @@ endforeach()
 # KWin's screen source against a stand-in for KWin on a bus of the test's own.
 add_executable(kwin_source_tests wayland/test_kwin_source.cpp)
 target_include_directories(kwin_source_tests PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(kwin_source_tests PRIVATE toolkit_qt toolkit_registry Qt6::DBus GTest::gtest GTest::gtest_main)
+target_link_libraries(kwin_source_tests PRIVATE toolkit_desktops toolkit_qt toolkit_registry Qt6::DBus GTest::gtest GTest::gtest_main)
 target_compile_definitions(kwin_source_tests PRIVATE
   SWATCHLY_WAYLAND_TOOLS_SOURCE="${CMAKE_CURRENT_SOURCE_DIR}/wayland/tools")
 # It names its own bus before it connects to any.

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -200,6 +205,28 @@ TEST(StartOnX11, NothingOfTheWaylandDesktopsIsLoaded)
     ASSERT_TRUE(Maps(program.Pid(), "libQt6Widgets")) << "the maps were not read";
     for (const char* library : {"swatchly-desktops", "libwayland-client", "libpipewire"})
         EXPECT_FALSE(Maps(program.Pid(), library)) << library;
+}
+
+// A compositor that takes the connection and never answers: the window still comes up, and says why
+// nothing is read.
+TEST(ScreenSourceNamed, ACompositorThatNeverAnswersHoldsUpNothing)
+{
+    const std::string dir = xtest::TempDir();
+    const std::string path = dir + "/silent-wayland";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0); // connections wait in the backlog, never accepted
+    {
+        xtest::Program program({{"WAYLAND_DISPLAY", path}, {"SWATCHLY_SCREEN_SOURCE", "screencopy"}});
+        EXPECT_TRUE(xtest::WaitFor([&] { return program.Stderr().find("wlr-screencopy") != std::string::npos; }))
+            << program.Stderr();
+    }
+    ::close(listener);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ScreenSourceNamed, OnSwayX11AloneReadsNothingAndScreencopyReads)

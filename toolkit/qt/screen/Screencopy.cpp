@@ -101,6 +101,7 @@ public:
 
 private:
     bool Pump(int timeoutMs);
+    bool Roundtrip();
     void Dispatch();
     bool Wait(std::uint64_t serial);
     void Issue(const Output& o, const Rect& region, bool damage);
@@ -214,8 +215,8 @@ bool Screencopy::Open()
         return false;
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &registryListener, this);
-    // The globals, then what each output says of itself.
-    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0)
+    // The globals, then what each output says of itself; a compositor that does not answer is given up.
+    if (!Roundtrip() || !Roundtrip())
         return false;
     if (!manager_ || !shm_ || outputs_->Empty())
         return false;
@@ -276,6 +277,26 @@ bool Screencopy::Pump(int timeoutMs)
     if (wl_display_dispatch_pending(display_) < 0)
         return false;
     return wl_display_flush(display_) >= 0 || errno == EAGAIN;
+}
+
+// A round trip to the compositor, waited for at most FrameWaitMs: a hung compositor must not hold the
+// window's thread.
+bool Screencopy::Roundtrip()
+{
+    bool done = false;
+    static const wl_callback_listener listener{[](void* data, wl_callback*, std::uint32_t) {
+        *static_cast<bool*>(data) = true;
+    }};
+    wl_callback* callback = wl_display_sync(display_);
+    wl_callback_add_listener(callback, &listener, &done);
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(FrameWaitMs);
+    while (!done) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0 || !Pump(static_cast<int>(left)))
+            break;
+    }
+    wl_callback_destroy(callback);
+    return done;
 }
 
 // The compositor's events, from the event loop.
