@@ -559,6 +559,7 @@ Program::~Program()
 
 WindowManager::WindowManager(const std::string& program) : dir_(TempDir())
 {
+    std::error_code ignored; // a folder left behind is no failure of the test
     Server();
     std::vector<std::string> args{program};
     std::map<std::string, std::string> env;
@@ -568,7 +569,12 @@ WindowManager::WindowManager(const std::string& program) : dir_(TempDir())
         // and xfconfd (started by that bus) keeping them in this folder, never the user's.
         env = {{"XDG_CONFIG_HOME", dir_ + "/config"}, {"XDG_CACHE_HOME", dir_ + "/cache"},
                {"XDG_DATA_HOME", dir_ + "/data"}, {"XDG_RUNTIME_DIR", dir_}};
-        env["DBUS_SESSION_BUS_ADDRESS"] = bus_.Start(dir_, env);
+        try {
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus_.Start(dir_, env);
+        } catch (...) {
+            std::filesystem::remove_all(dir_, ignored);
+            throw;
+        }
     }
     pid_ = Spawn(args, dir_ + "/log", -1, env);
     const bool up = WaitFor(
@@ -587,16 +593,17 @@ WindowManager::WindowManager(const std::string& program) : dir_(TempDir())
                                                                     std::to_string(StartWait / 1000) + " s";
         End(pid_);
         bus_.Stop();
-        std::filesystem::remove_all(dir_);
+        std::filesystem::remove_all(dir_, ignored);
         throw std::runtime_error(program + " did not start: it" + why + said);
     }
 }
 
 WindowManager::~WindowManager()
 {
+    std::error_code ignored;
     End(pid_);
     bus_.Stop();
-    std::filesystem::remove_all(dir_);
+    std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string SessionBus::Start(const std::string& dir, const std::map<std::string, std::string>& env)
