@@ -197,8 +197,11 @@ private:
     int status_ = -1;
 };
 
+// How long a test waits for what it looks for, unless it says: what a loaded 2-core machine takes. Only
+// a test that fails waits so long.
+constexpr int Wait = 10000;
 // Polls until the predicate holds or the time is up.
-bool WaitFor(const std::function<bool()>& predicate, int milliseconds = 3000);
+bool WaitFor(const std::function<bool()>& predicate, int milliseconds = Wait);
 // The screen's pixel at (x, y) once it is the wanted colour, or what it last was when the time is up.
 Rgb PixelUntil(int x, int y, Rgb want);
 
@@ -281,7 +284,7 @@ Box Differing(const std::vector<Rgb>& painted, const std::vector<Box>& monitors 
 
 // Clicks the copy glyph of a program's window (Linux or Windows) until the clipboard holds the wanted
 // text or the time is up; returns what it held. A copy before the first tick copies black.
-template <class App> std::string CopyUntil(const App& app, const std::string& want, int milliseconds = 3000)
+template <class App> std::string CopyUntil(const App& app, const std::string& want, int milliseconds = Wait)
 {
     std::string got;
     WaitFor(
