@@ -228,6 +228,9 @@ TEST_F(PickAnywhere, TheWindowsShortcutStartsThePickAndASecondFindsItHeld)
     Program second;
     EXPECT_TRUE(WaitFor([&] { return second.Stderr().find("Another program holds Ctrl+Alt+P") != std::string::npos; }))
         << second.Stderr();
+    // The window that picked ends as usual, its pick's overlay gone with it.
+    window.RequestClose();
+    EXPECT_EQ(window.WaitExit(), 0) << window.Stderr();
 }
 
 // Each form by its word, in any case, as the menu's Copy as gives it.

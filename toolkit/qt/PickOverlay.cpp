@@ -323,42 +323,22 @@ namespace toolkit {
 void StartPickAnywhere(Form&, std::function<std::string(COLORREF)> text,
                        std::function<void(std::optional<PickedPoint>)> picked)
 {
-    static std::unique_ptr<qt::Overlay> running;
-    static bool renewing = false;
-    if (renewing || (running && running->isVisible()))
-        return; // one pick at a time
-    auto start = [text = std::move(text), picked]() mutable {
-        renewing = false;
-        // Said as the window says a failed read; the readout goes on showing what it showed.
-        running = qt::StartPick(std::move(text), 10, [picked] {
-            const std::optional<PickedPoint> result = running->Picked();
-            // After the overlay's own event: the window's handlers run as an event of their own.
-            QTimer::singleShot(0, [picked, result] { Dispatch([&] { picked(result); }); });
-        });
-        if (!running)
-            Dispatch([&] { picked(std::nullopt); });
-    };
-    // A source that keeps pictures of its own takes a new one of the whole screen first; the window
-    // goes on meanwhile, and the pick starts once it has come (or after two seconds, as it then is).
-    qt::PixelSource* pixels = qt::TheScreen().Pixels();
-    if (pixels)
-        pixels->Renew();
-    if (!pixels || !pixels->Waiting()) {
-        start();
+    // One pick at a time; its overlay goes once it is over, while Qt still runs.
+    static qt::Overlay* running = nullptr;
+    if (running)
+        return;
+    std::unique_ptr<qt::Overlay> made = qt::StartPick(std::move(text), 10, [picked] {
+        const std::optional<PickedPoint> result = running->Picked();
+        running->deleteLater();
+        running = nullptr;
+        // After the overlay's own event: the window's handlers run as an event of their own.
+        QTimer::singleShot(0, [picked, result] { Dispatch([&] { picked(result); }); });
+    });
+    if (!made) {
+        Dispatch([&] { picked(std::nullopt); }); // the failed read was said
         return;
     }
-    renewing = true;
-    auto* poll = new QTimer;
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, pixels, waited, start]() mutable {
-        if (qt::TheScreen().Pixels() == pixels && pixels->Waiting() && waited->elapsed() < 2000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        start();
-    });
-    poll->start(10);
+    running = made.release();
 }
 
 } // namespace toolkit
