@@ -14,6 +14,7 @@ Usage: fake_portal.py LOG [KEY=VALUE...]; the same KEY=VALUE lines on stdin chan
   cast=never | cast=silent  as for shot, at CreateSession
   cast=decline              response 1 at Start
   cast=pending              Start taken and never answered, as while the desktop asks the user
+  props=silent              never reply to a question of what it offers (a portal hung at start)
 Each call is logged as one line to LOG ("Screenshot", "CreateSession", "Start", "Close", ...); "ready"
 once the name is taken.
 """
@@ -32,7 +33,7 @@ PATH = "/org/freedesktop/portal/desktop"
 REQUEST = "org.freedesktop.portal.Request"
 
 log = open(sys.argv[1], "a", buffering=1)
-case = {"shot": "never", "cast": "none"}
+case = {"shot": "never", "cast": "none", "props": "ok"}
 
 
 def take(line):
@@ -111,9 +112,18 @@ class Portal(dbus.service.Object):
         name = sender[1:].replace(".", "_")
         return Request(self.bus, "/org/freedesktop/portal/desktop/request/%s/%s" % (name, options["handle_token"]))
 
-    @dbus.service.method("org.freedesktop.DBus.Properties", in_signature="ss", out_signature="v")
-    def Get(self, interface, name):
+    @dbus.service.method("org.freedesktop.DBus.Properties", in_signature="ss", out_signature="v",
+                         async_callbacks=("ok", "err"))
+    def Get(self, interface, name, ok, err):
         note("Get %s %s" % (interface, name))
+        if case["props"] == "silent":
+            return
+        try:
+            ok(self.property(interface, name))
+        except dbus.exceptions.DBusException as e:
+            err(e)
+
+    def property(self, interface, name):
         if interface == "org.freedesktop.portal.Screenshot" and name == "version":
             return dbus.UInt32(2)
         if interface == "org.freedesktop.portal.ScreenCast" and case["cast"] != "none":

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -137,9 +138,11 @@ public:
             throw std::runtime_error("the fake portal did not take " + line);
         // What later starts of it are told.
         const std::string key = line.substr(0, line.find('=') + 1);
-        for (std::string& c : case_)
-            if (c.rfind(key, 0) == 0)
-                c = line;
+        const auto it = std::find_if(case_.begin(), case_.end(), [&](const std::string& c) { return c.rfind(key, 0) == 0; });
+        if (it != case_.end())
+            *it = line;
+        else
+            case_.push_back(line);
     }
     // How many times the portal logged a line starting so.
     int Calls(const std::string& what) const
@@ -293,6 +296,20 @@ TEST(Portal, LostAndRefusedRequestsAreGivenUpABusThatWentIsFoundAgain)
     EXPECT_EQ(PickUntil(program, "13 14 15", 20000), "13 14 15") << desk.Log() << program.Stderr();
 }
 
+TEST(Portal, APortalHungAtStartIsUsedOnceItComesBack)
+{
+    Desk desk({"cast=none", "props=silent"});
+    Program program(desk.Env());
+    // The questions of what it offers go unanswered until they are given up.
+    ASSERT_TRUE(WaitFor([&] { return program.Stderr().find("no desktop portal") != std::string::npos; }, 15000))
+        << desk.Log() << program.Stderr();
+    desk.Tell("props=ok");
+    desk.Tell(PngCase(desk, "3c5a78"));
+    desk.EndPortal();
+    desk.StartPortal();
+    EXPECT_EQ(PickUntil(program, "60 90 120"), "60 90 120") << desk.Log() << program.Stderr();
+}
+
 namespace {
 bool StaysAbove(const Program& program)
 {
@@ -338,9 +355,10 @@ TEST(Portal, TheRestoreTokenIsKeptInTheSettingsOnlyWhenItFits)
         {
             Program program(desk.Env(), config);
             ASSERT_TRUE(WaitFor([&] { return desk.Calls("OpenPipeWireRemote") >= 1; }, 10000)) << desk.Log();
-            if (!c.kept)
+            if (!c.kept) {
                 EXPECT_TRUE(WaitFor([&] { return program.Stderr().find("it is not kept") != std::string::npos; }))
                     << program.Stderr();
+            }
             program.ClickAt(at::ExitGlyph.x, at::ExitGlyph.y);
             EXPECT_EQ(program.WaitExit(5000), 0) << program.Stderr();
         }
@@ -422,11 +440,12 @@ TEST(Portal, OnlyAFileThePortalHasJustMadeIsReadAndRemoved)
             << desk.Log() << program.Stderr();
         for (const std::string& path : c.kept)
             EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path << " was removed";
-        if (!c.gone.empty())
+        if (!c.gone.empty()) {
             EXPECT_FALSE(fs::exists(c.gone)) << c.gone << " was left";
+        }
         // A good shot after it is read, and removed.
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02x%02x%02x", colour, colour, colour);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", colour & 0xFF, colour & 0xFF, colour & 0xFF);
         desk.Tell(PngCase(desk, hex));
         const std::string want = std::to_string(colour) + " " + std::to_string(colour) + " " + std::to_string(colour);
         EXPECT_EQ(PickUntil(program, want), want) << desk.Log() << program.Stderr();

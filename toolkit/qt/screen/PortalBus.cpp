@@ -118,10 +118,14 @@ struct PortalBus::Impl {
         // A portal that ends (it crashed, or was restarted) takes the requests it was answering with it.
         watcher = new QDBusServiceWatcher(QString::fromLatin1(kPortalService), connection,
                                           QDBusServiceWatcher::WatchForOwnerChange, home);
+        // A portal that comes (started, or started again) is asked anew what it offers.
         QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, home,
-                         [this](const QString&, const QString& oldOwner, const QString&) {
+                         [this](const QString&, const QString& oldOwner, const QString& newOwner) {
                              if (!oldOwner.isEmpty())
                                  Lose(QStringLiteral("the desktop portal ended"));
+                             if (!newOwner.isEmpty())
+                                 for (const auto& work : std::vector(onLink))
+                                     work();
                          });
         for (const auto& work : std::vector(onLink))
             work();

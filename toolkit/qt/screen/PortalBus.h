@@ -46,7 +46,7 @@ public:
     // Runs work on the bus thread, in order; nothing runs once stopped.
     void Post(std::function<void()> work);
     // Runs work on the bus thread once connected, and again on each new connection (after the bus
-    // came back) and whenever the portal's name gets a new owner (the portal restarted).
+    // came back) and whenever the portal's name gets a new owner (the portal started, or restarted).
     void OnLink(std::function<void()> work);
     // Why the bus cannot be used now, for stderr; empty while connected. Any thread.
     std::string LinkWhy() const;
