@@ -230,6 +230,15 @@ void ClipboardSetText(const std::string& text)
                                           QClipboard::Clipboard);
 }
 
+void Message(const std::string& text) { qt::ShowMessageBox(QMessageBox::Warning, QString::fromLatin1(text.c_str())); }
+
+void LeaveNestedLoop()
+{
+    // The box the program waits on is the modal window; leaving it returns its exec().
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->reject();
+}
+
 void Fatal(const RaisedError& error)
 {
     std::cerr << SWATCHLY_COMMAND ": " << error.Description << " (" << error.Source << ", error " << error.Number

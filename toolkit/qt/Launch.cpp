@@ -1,9 +1,6 @@
+// The processes the program starts (the About panel's opener): detached, from an argument vector.
 #include "toolkit/core/Backend.h"
-#include "toolkit/qt/Scale.h"
 #include "toolkit/qt/Startup.h"
-
-#include <QApplication>
-#include <QMessageBox>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -56,15 +53,6 @@ bool Launch(const std::vector<std::string>& arguments)
     while (n < 0 && errno == EINTR);
     ::close(report[0]);
     return n == 0;
-}
-
-void Message(const std::string& text) { qt::ShowMessageBox(QMessageBox::Warning, QString::fromLatin1(text.c_str())); }
-
-void LeaveNestedLoop()
-{
-    // The box the program waits on is the modal window; leaving it returns its exec().
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-        box->reject();
 }
 
 } // namespace toolkit::backend
