@@ -296,18 +296,25 @@ TEST(Portal, LostAndRefusedRequestsAreGivenUpABusThatWentIsFoundAgain)
     EXPECT_EQ(PickUntil(program, "13 14 15", 20000), "13 14 15") << desk.Log() << program.Stderr();
 }
 
-TEST(Portal, APortalHungAtStartIsUsedOnceItComesBack)
+TEST(Portal, APortalHungAtStartIsUsedOnceItAnswers)
 {
-    Desk desk({"cast=none", "props=silent"});
-    Program program(desk.Env());
-    // The questions of what it offers go unanswered until they are given up.
-    ASSERT_TRUE(WaitFor([&] { return program.Stderr().find("no desktop portal") != std::string::npos; }, 15000))
-        << desk.Log() << program.Stderr();
-    desk.Tell("props=ok");
-    desk.Tell(PngCase(desk, "3c5a78"));
-    desk.EndPortal();
-    desk.StartPortal();
-    EXPECT_EQ(PickUntil(program, "60 90 120"), "60 90 120") << desk.Log() << program.Stderr();
+    // It answers again by itself (a press asks again), or it is started again (asked at once).
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "started again" : "answering again");
+        Desk desk({"cast=none", "props=silent"});
+        Program program(desk.Env());
+        // The questions of what it offers go unanswered until they are given up.
+        ASSERT_TRUE(WaitFor([&] { return program.Stderr().find("portal does not answer") != std::string::npos; },
+                            15000))
+            << desk.Log() << program.Stderr();
+        desk.Tell("props=ok");
+        desk.Tell(PngCase(desk, "3c5a78"));
+        if (restarted) {
+            desk.EndPortal();
+            desk.StartPortal();
+        }
+        EXPECT_EQ(PickUntil(program, "60 90 120"), "60 90 120") << desk.Log() << program.Stderr();
+    }
 }
 
 namespace {

@@ -228,6 +228,7 @@ struct Shared {
     bool probeDone = false;
     unsigned links = 0; // connections to the bus so far
     bool screenshot = false, cast = false, hideCursor = false;
+    bool probeSilent = false; // the portal gave no answer at all: it is asked again at a press
     std::string probeWhy = "the desktop portal has not answered yet";
 
     bool shotOut = false;
@@ -237,8 +238,10 @@ struct Shared {
     std::string shotWhy;
 };
 
-// A property of the portal's, as a number; ok is false for an answer of another type, or none.
-void AskNumber(PortalBus& bus, const QString& interface, const QString& name, std::function<void(bool, unsigned)> take)
+// A property of the portal's, as a number; ok is false for an answer of another type, or none, and
+// silent when no answer came at all.
+void AskNumber(PortalBus& bus, const QString& interface, const QString& name,
+               std::function<void(bool, unsigned, bool)> take)
 {
     bus.Call(QString::fromLatin1(kPortalPath), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
              {interface, name}, [take](const QDBusMessage& reply) {
@@ -249,7 +252,10 @@ void AskNumber(PortalBus& bus, const QString& interface, const QString& name, st
                      ok = v.metaType() == QMetaType::fromType<uint>();
                      value = v.toUInt();
                  }
-                 take(ok, value);
+                 const bool silent = reply.type() == QDBusMessage::ErrorMessage &&
+                                     (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                                      reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
+                 take(ok, value, silent);
              });
 }
 
@@ -259,21 +265,23 @@ void Probe(PortalBus& bus, const std::shared_ptr<Shared>& shared)
     const QString screenshot = QStringLiteral("org.freedesktop.portal.Screenshot");
     const QString cast = QStringLiteral("org.freedesktop.portal.ScreenCast");
     PortalBus* b = &bus;
-    AskNumber(bus, screenshot, QStringLiteral("version"), [b, shared, cast](bool ok, unsigned version) {
+    AskNumber(bus, screenshot, QStringLiteral("version"), [b, shared, cast](bool ok, unsigned version, bool silent) {
         {
             std::lock_guard lock(shared->mutex);
             shared->screenshot = ok && version >= 1;
+            shared->probeSilent = silent;
         }
         // Restore tokens came with version 4.
-        AskNumber(*b, cast, QStringLiteral("version"), [b, shared, cast](bool ok, unsigned version) {
+        AskNumber(*b, cast, QStringLiteral("version"), [b, shared, cast](bool ok, unsigned version, bool) {
             const bool offered = ok && version >= 4;
             const auto done = [shared, offered](bool hide) {
                 std::lock_guard lock(shared->mutex);
                 shared->cast = offered;
                 shared->hideCursor = hide;
                 shared->probeDone = true;
-                shared->probeWhy = shared->screenshot || shared->cast
-                                       ? ""
+                shared->probeWhy = shared->screenshot || shared->cast ? ""
+                                   : shared->probeSilent
+                                       ? "the desktop portal does not answer; a press on the swatch asks again"
                                        : "the session has no desktop portal that hands out the screen";
                 shared->probed.notify_all();
             };
@@ -282,7 +290,7 @@ void Probe(PortalBus& bus, const std::shared_ptr<Shared>& shared)
                 return;
             }
             AskNumber(*b, cast, QStringLiteral("AvailableCursorModes"),
-                      [done](bool ok, unsigned modes) { done(ok && (modes & 1u)); });
+                      [done](bool ok, unsigned modes, bool) { done(ok && (modes & 1u)); });
         });
     });
 }
@@ -346,6 +354,7 @@ public:
     {
         picking_ = true;
         frozen_.reset();
+        ProbeAgain();
         Adopt();
         Tend();
         // The cast's newest frame is the screen as it is: no shot, so no flash and no sound.
@@ -379,6 +388,22 @@ private:
         stopped_ = true;
         cast_.reset();
         bus_->Stop();
+    }
+
+    // A portal that gave no answer at all when asked what it offers is asked again: the user asks.
+    void ProbeAgain()
+    {
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (!shared_->probeDone || !shared_->probeSilent || shared_->screenshot || shared_->cast)
+                return;
+            shared_->probeDone = false;
+            shared_->probeSilent = false;
+            shared_->probeWhy = "the desktop portal has not answered yet";
+        }
+        PortalBus* bus = bus_.get();
+        std::shared_ptr<Shared> shared = shared_;
+        bus->Post([bus, shared] { Probe(*bus, shared); });
     }
 
     // Takes what the bus thread has learnt since.
