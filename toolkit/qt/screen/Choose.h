@@ -26,7 +26,12 @@ namespace toolkit::qt {
 //                        [x] Begin/EndPick: a capture at once for every move, none for the same
 //                            square again; its picture lets the held pick read again (XScreen.h)
 //   Portal               [ ] Refused: a desktop that asks the user may say yes later
-//                        [x] Begin/EndPick: one Screenshot for the whole drag, the cast paused
+//                        [x] Waiting: what the portal offers, a shot or the cast's first frame on its way
+//                        [x] AsksUser: the desktop's "Screen Share" dialog is up (the window steps down)
+//                        [x] Begin/EndPick: the cast's newest frame frozen for the whole drag, the cast
+//                            paused; one Screenshot where there is no cast; its picture lets the held
+//                            pick read again (XScreen.h)
+//   (no other source asks the user anything: AsksUser is theirs to leave out)
 enum class SourceKind { X11, Screencopy, KWin, Portal };
 
 // The sources to try, in order. Unset or empty: X's own read, then, where a Wayland compositor can be
