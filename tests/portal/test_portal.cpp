@@ -5,6 +5,7 @@
 #include "../x11/XSession.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -206,6 +208,62 @@ std::string PickUntil(const Program& program, const std::string& want, int milli
     return got;
 }
 
+// The clipboard read as another X client reads it, on a connection made beforehand: what the time of
+// one read measures is the round trip through the program's window thread, not a process's start.
+class ClipboardReader {
+public:
+    ClipboardReader()
+    {
+        c_ = xcb_connect(Server().Display().c_str(), nullptr);
+        if (xcb_connection_has_error(c_))
+            throw std::runtime_error("cannot reach the test's X server");
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+        clipboard_ = Intern(c_, "CLIPBOARD");
+        utf8_ = Intern(c_, "UTF8_STRING");
+        property_ = Intern(c_, "SWATCHLY_TEST_CLIPBOARD");
+    }
+    ~ClipboardReader() { xcb_disconnect(c_); }
+    // The text the clipboard's owner hands over, and how long that took; "" when none came within 5 s.
+    std::string Read(long& milliseconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        xcb_convert_selection(c_, window_, clipboard_, utf8_, property_, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        std::string text;
+        const auto end = start + std::chrono::seconds(5);
+        bool answered = false;
+        while (!answered && std::chrono::steady_clock::now() < end) {
+            xcb_generic_event_t* e = xcb_poll_for_event(c_);
+            if (!e) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            answered = (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+            std::free(e);
+        }
+        milliseconds = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        if (!answered)
+            return text;
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        if (r) {
+            text.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                        static_cast<std::size_t>(xcb_get_property_value_length(r)));
+            std::free(r);
+        }
+        return text;
+    }
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0;
+    xcb_atom_t clipboard_ = 0, utf8_ = 0, property_ = 0;
+};
+
 } // namespace
 
 TEST(Portal, StartAnswersOfTheWrongShapeAreRefusedInOneLineAndShotsStillServe)
@@ -239,13 +297,11 @@ TEST(Portal, APortalThatNeverRepliesNeitherHoldsTheWindowNorItsEnd)
     const int before = desk.Calls("Screenshot");
     Pick(program);
     ASSERT_TRUE(WaitFor([&] { return desk.Calls("Screenshot") > before; })) << desk.Log();
+    ClipboardReader reader;
     long slowest = 0;
     for (int i = 0; i < 15; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::string held = Clipboard();
-        const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - start)
-                                              .count());
+        long ms = 0;
+        const std::string held = reader.Read(ms);
         slowest = std::max(slowest, ms);
         EXPECT_EQ(held, "16 32 48");
         if (i % 5 == 4)
