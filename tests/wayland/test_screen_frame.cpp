@@ -2,7 +2,7 @@
 // pixels, and each X pixel must read the one device pixel at its top-left corner.
 #include "toolkit/qt/screen/Choose.h"
 #include "toolkit/qt/screen/KWin.h"
-#include "toolkit/qt/screen/ScreenFrame.h"
+#include "toolkit/wayland/ScreenFrame.h"
 
 #include <QImage>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "toolkit/qt/screen/PixelSource.h"
-#include "toolkit/qt/screen/ScreenFrame.h"
+#include "toolkit/wayland/ScreenFrame.h"
 
 #include <QByteArray>
 

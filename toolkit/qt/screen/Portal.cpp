@@ -3,7 +3,7 @@
 #include "toolkit/KeptValues.h"
 #include "toolkit/qt/screen/PortalBus.h"
 #include "toolkit/qt/screen/PortalCast.h"
-#include "toolkit/qt/screen/ScreenFrame.h"
+#include "toolkit/wayland/ScreenFrame.h"
 #include "SwatchlyIdentity.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 // asks only once.
 #pragma once
 
-#include "toolkit/qt/screen/ScreenFrame.h"
+#include "toolkit/wayland/ScreenFrame.h"
 
 #include <functional>
 #include <memory>

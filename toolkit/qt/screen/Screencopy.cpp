@@ -19,8 +19,8 @@
 #include "toolkit/qt/screen/Screencopy.h"
 
 #include "toolkit/qt/XScreen.h"
-#include "toolkit/qt/screen/ScreencopyBuffer.h"
-#include "toolkit/qt/screen/ScreencopyOutputs.h"
+#include "toolkit/wayland/ScreencopyBuffer.h"
+#include "toolkit/wayland/ScreencopyOutputs.h"
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"

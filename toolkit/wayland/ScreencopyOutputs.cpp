@@ -1,4 +1,4 @@
-#include "toolkit/qt/screen/ScreencopyOutputs.h"
+#include "toolkit/wayland/ScreencopyOutputs.h"
 
 #include "xdg-output-unstable-v1-client-protocol.h"
 

@@ -2,7 +2,7 @@
 // places xdg-output tells, the device pixels of their modes, and the region of one that a square needs.
 #pragma once
 
-#include "toolkit/qt/screen/ScreenFrame.h"
+#include "toolkit/wayland/ScreenFrame.h"
 
 #include <cstdint>
 #include <memory>

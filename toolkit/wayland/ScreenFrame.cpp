@@ -1,4 +1,4 @@
-#include "toolkit/qt/screen/ScreenFrame.h"
+#include "toolkit/wayland/ScreenFrame.h"
 
 namespace toolkit::qt {
 

@@ -1,4 +1,4 @@
-#include "toolkit/qt/screen/ScreencopyBuffer.h"
+#include "toolkit/wayland/ScreencopyBuffer.h"
 
 #include "SwatchlyIdentity.h"
 

@@ -2,7 +2,7 @@
 // into a frame of the program's.
 #pragma once
 
-#include "toolkit/qt/screen/ScreenFrame.h"
+#include "toolkit/wayland/ScreenFrame.h"
 
 #include <cstddef>
 #include <cstdint>
