@@ -1,5 +1,4 @@
 #include "toolkit/Application.h"
-#include "toolkit/Files.h"
 
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/CommandLine.h"
@@ -27,30 +26,6 @@ win32::sys::Handle MainWindow()
     return peer ? peer->Window() : nullptr;
 }
 } // namespace
-
-void AskSaveFile(Form&, const std::string& title, const std::vector<FileType>& types, const std::string& suggestedName,
-                 SaveChosen chosen)
-{
-    static bool open = false;
-    if (open || types.empty())
-        return;
-    std::vector<win32::sys::SaveType> systemTypes;
-    for (const FileType& t : types)
-        systemTypes.push_back({t.Name, t.Extension});
-    std::string path;
-    int type = 0;
-    open = true;
-    const bool answered = win32::sys::AskSavePath(MainWindow(), title, systemTypes, suggestedName, path, type);
-    open = false;
-    ResumePendingEnd(); // an end asked for while the dialog showed goes on from here
-    if (answered)
-        chosen(path, type);
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& contents, std::string& why)
-{
-    return win32::sys::WriteWhole(path, contents, why);
-}
 
 namespace {
 // The one-shot pick of the command line: the colour on the console it was started from.
@@ -157,15 +132,5 @@ void Quit(int status)
 void EventDone() { win32::EventDone(); }
 
 void LeaveNestedLoop() { win32::sys::LeaveNestedLoops(); }
-
-void TakeKeyboard(Form& form, bool take)
-{
-    // Keys go to the window with the focus; the pointer's capture does not bring them.
-    if (!take)
-        return;
-    if (win32::FormPeer* peer = win32::PeerOf(form))
-        win32::sys::Focus(peer->Window());
-    ResumePendingEnd();
-}
 
 } // namespace toolkit::backend
