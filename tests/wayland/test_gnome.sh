@@ -30,6 +30,9 @@ done
 start_swatchly
 # A pick: press on the preview swatch, drag to the point, let go, copy.
 pick() {
+    # Two motions onto the swatch: after a jump from a Wayland window XWayland may still send the
+    # press to the X window the pointer last left; a second motion makes it land.
+    input "move $((wx + 34)) $((wy + 21))"
     input "move $((wx + 35)) $((wy + 22))"
     input down
     input "move $(($1 + 30)) $(($2 + 30))"

@@ -38,6 +38,9 @@ grep -q "cannot read" "$tmp/swatchly.log" && fail "KWin gave no pixels: $(cat "$
 
 # KWin's own pointer: a pick holds the button on the program's X window.
 pick() {
+    # Two motions onto the swatch: after a jump from a Wayland window XWayland may still send the
+    # press to the X window the pointer last left; a second motion makes it land.
+    input "move $((wx + 34)) $((wy + 21))"
     input "move $((wx + 35)) $((wy + 22))"
     sleep 0.2
     input down

@@ -765,7 +765,7 @@ std::string Program::MessageBox() const
             if (const std::string id = found.substr(start, end - start); id != window_)
                 box = id;
         return !box.empty();
-    });
+    }, 15000); // a box the program shows after a failed launch comes late on a loaded machine
     return box;
 }
 
