@@ -42,7 +42,7 @@
 #include "toolkit/core/Gdi.h"
 #include "toolkit/qt/Form.h"
 #include "toolkit/qt/Startup.h"
-#include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/Screen.h"
 
 #include <QApplication>
 

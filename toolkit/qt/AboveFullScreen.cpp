@@ -1,7 +1,7 @@
 #include "toolkit/qt/AboveFullScreen.h"
 
 #include "toolkit/qt/XConnection.h"
-#include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/Screen.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "toolkit/qt/Resources.h"
 #include "toolkit/qt/Scale.h"
 #include "toolkit/qt/Startup.h"
-#include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/Screen.h"
 #include "toolkit/qt/screen/Choose.h"
 #include "SwatchlyIdentity.h"
 

@@ -10,7 +10,7 @@
 #include "toolkit/qt/Picture.h"
 #include "toolkit/qt/Resources.h"
 #include "toolkit/qt/ValueField.h"
-#include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/Screen.h"
 
 #include <QCloseEvent>
 #include <QPainter>

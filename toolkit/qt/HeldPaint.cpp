@@ -2,7 +2,7 @@
 
 #include "toolkit/qt/HeldMoves.h"
 #include "toolkit/qt/XConnection.h"
-#include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/Screen.h"
 #include "SwatchlyIdentity.h"
 
 #include <QPainter>

@@ -5,7 +5,7 @@
 
 #include "toolkit/core/Gdi.h"
 #include "toolkit/core/Loupe.h"
-#include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/Screen.h"
 #include "toolkit/qt/screen/Choose.h"
 
 #include <QApplication>

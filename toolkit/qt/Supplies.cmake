@@ -2,7 +2,7 @@
 # checks its library against this list (cmake/CheckSupplies.cmake).
 #
 # Supplied: all of Backend.h; the Win32 calls are toolkit/portable's, on its screen.
-#   [x] Screen(): the X screen (XScreen.h): reads through the pixel source chosen at start
+#   [x] Screen(): the X screen (Screen.h): reads through the pixel source chosen at start
 #       (screen/Choose.h), the real pointer, pointer moves, the monitors (RandR), the pick's context
 #   [x] the clipboard (Qt's, the CLIPBOARD selection), message boxes, the fatal error, the loop's end
 #   [x] the keyboard held during a pick, popup menus in Qt's style

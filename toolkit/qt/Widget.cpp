@@ -4,7 +4,7 @@
 #include "toolkit/qt/HeldMoves.h"
 #include "toolkit/qt/HeldPaint.h"
 #include "toolkit/qt/Resources.h"
-#include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/Screen.h"
 
 #include <xcb/xcb.h>
 

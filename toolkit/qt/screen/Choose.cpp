@@ -1,7 +1,7 @@
 #include "toolkit/qt/screen/Choose.h"
 
 #include "toolkit/core/Gdi.h"
-#include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/Screen.h"
 #include "toolkit/qt/screen/Desktops.h"
 #include "toolkit/qt/screen/XSource.h"
 #include "SwatchlyIdentity.h"

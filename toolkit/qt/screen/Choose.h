@@ -19,18 +19,18 @@ namespace toolkit::qt {
 //                            its first read fails   [ ] Begin/EndPick: every read is the screen now
 //   Screencopy           [x] Refused: the compositor's connection broke
 //                        [x] Begin/EndPick: frames without the cursor while a pick hides it
-//                        asks its owner, the X screen, for the pointer and a sync (XScreen.h)
+//                        asks its owner, the X screen, for the pointer and a sync (Screen.h)
 //   KWin                 [x] Refused: KWin said no (where it is not on the bus it is not offered)
 //                        [x] Waiting: its first picture of the whole screen on its way
 //                        [x] Renew: a new picture of the whole screen for a frozen one
 //                        [x] Begin/EndPick: a capture at once for every move, none for the same
-//                            square again; its picture lets the held pick read again (XScreen.h)
+//                            square again; its picture lets the held pick read again (Screen.h)
 //   Portal               [ ] Refused: a desktop that asks the user may say yes later
 //                        [x] Waiting: what the portal offers, a shot or the cast's first frame on its way
 //                        [x] AsksUser: the desktop's "Screen Share" dialog is up (the window steps down)
 //                        [x] Begin/EndPick: the cast's newest frame frozen for the whole drag, the cast
 //                            paused; one Screenshot where there is no cast; its picture lets the held
-//                            pick read again (XScreen.h)
+//                            pick read again (Screen.h)
 //   (no other source asks the user anything: AsksUser is theirs to leave out)
 enum class SourceKind { X11, Screencopy, KWin, Portal };
 

@@ -18,7 +18,7 @@
 //   last picture without the cursor rather than the cursor itself.
 #include "toolkit/qt/screen/Screencopy.h"
 
-#include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/Screen.h"
 #include "toolkit/wayland/ScreencopyBuffer.h"
 #include "toolkit/wayland/ScreencopyOutputs.h"
 
@@ -469,7 +469,7 @@ bool Screencopy::Serve(const Frame& f, int x, int y, int w, int h, COLORREF* out
     return true;
 }
 
-// The pointer and the sync below are the X screen's, the source's owner (XScreen.h says so there too):
+// The pointer and the sync below are the X screen's, the source's owner (Screen.h says so there too):
 // the window and the pointer stay on X, whichever source reads the pixels.
 bool Screencopy::PointerNear(const Rect& want) const
 {

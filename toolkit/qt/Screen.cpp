@@ -1,4 +1,4 @@
-#include "toolkit/qt/XScreen.h"
+#include "toolkit/qt/Screen.h"
 
 #include "toolkit/qt/XConnection.h"
 #include "toolkit/qt/screen/XSource.h"
