@@ -171,23 +171,6 @@ struct Client {
     int pressX = 0, pressY = 0; // where a pick starts, on the root
 };
 
-pid_t Spawn(const std::vector<std::string>& argv)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 xcb_window_t FindWindow(const std::string& classname)
 {
     const std::string found =
@@ -205,10 +188,10 @@ void Stop(Client& c)
 }
 
 struct Round {
-    double wallMicros = 0; // the median move
-    double cpuMicros = 0;  // every Wine process's CPU over the round, per move
+    double wallMicros = 0;                         // the median move
+    double cpuMicros = 0;                          // every Wine process's CPU over the round, per move
     double clientMicros = 0, wineserverMicros = 0; // the client's own and Wine's server's
-    double serverMicros = 0; // the X server's, per move
+    double serverMicros = 0;                       // the X server's, per move
     int missed = 0;
 };
 
@@ -238,8 +221,7 @@ Round Drive(const X& x, const Client& c, const std::string& prefix, pid_t xserve
             if (std::getenv("WINE_BENCH_DEBUG"))
                 std::fprintf(stderr, "missed move %d to %d,%d: %s\n", i, px, py,
                              xtest::Where(xtest::GeometryOf(std::to_string(c.window))).c_str());
-        }
-        else
+        } else
             wall.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     const Cpu cpu1 = CpuOf(pids, c.exe);
@@ -296,11 +278,16 @@ int main(int argc, char** argv)
     x.c = xcb_connect(server.Display().c_str(), nullptr);
     x.root = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data->root;
 
-    Client program{"swatchly.exe", "swatchly.exe", Spawn({"wine", SWATCHLY_WINDOWS_EXE}), 0, 0, 0};
+    Client program{"swatchly.exe", "swatchly.exe", winetest::Spawn({"wine", SWATCHLY_WINDOWS_EXE}, ""), 0, 0, 0};
     program.window = FindWindow("swatchly.exe");
-    Client floor{"floor", "win32_floor_pick.exe", Spawn({"wine", SWATCHLY_WIN32_BENCH "/win32_floor_pick.exe", "pick", std::to_string(FloorRestX),
-                                 std::to_string(FloorRestY)}),
-                 0, 0, 0};
+    Client floor{"floor",
+                 "win32_floor_pick.exe",
+                 winetest::Spawn({"wine", SWATCHLY_WIN32_BENCH "/win32_floor_pick.exe", "pick",
+                                  std::to_string(FloorRestX), std::to_string(FloorRestY)},
+                                 ""),
+                 0,
+                 0,
+                 0};
     floor.window = FindWindow("win32_floor_pick.exe");
     if (!program.window || !floor.window) {
         std::fprintf(stderr, "wine_bench: a window did not appear (program %u, floor %u)\n", program.window,
@@ -320,8 +307,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < rounds; ++i)
         for (Client* c : {&program, &floor}) {
             const Round r = Drive(x, *c, prefix.Prefix(), server.Pid(), moves);
-            std::printf("%-6d %-13s %8.0f %8.0f %8.0f %8.0f %8.0f %7d\n", i, c->name.c_str(), r.wallMicros,
-                        r.cpuMicros, r.clientMicros, r.wineserverMicros, r.serverMicros, r.missed);
+            std::printf("%-6d %-13s %8.0f %8.0f %8.0f %8.0f %8.0f %7d\n", i, c->name.c_str(), r.wallMicros, r.cpuMicros,
+                        r.clientMicros, r.wineserverMicros, r.serverMicros, r.missed);
             std::fflush(stdout);
             (c == &program ? pw : fw).push_back(r.wallMicros);
             (c == &program ? pc : fc).push_back(r.cpuMicros);
@@ -333,17 +320,23 @@ int main(int argc, char** argv)
     double programIdle = 0, programIdleX = 0, floorIdle = 0, floorIdleX = 0;
     Idle(prefix.Prefix(), server.Pid(), idleSeconds, programIdle, programIdleX);
     Stop(program);
-    floor.pid = Spawn({"wine", SWATCHLY_WIN32_BENCH "/win32_floor_pick.exe", "tick", std::to_string(FloorRestX),
-                       std::to_string(FloorRestY), std::to_string((moves - 1) % 2 == 0 ? AX : BX), std::to_string(PY)});
+    floor.pid = winetest::Spawn({"wine", SWATCHLY_WIN32_BENCH "/win32_floor_pick.exe", "tick",
+                                 std::to_string(FloorRestX), std::to_string(FloorRestY),
+                                 std::to_string((moves - 1) % 2 == 0 ? AX : BX), std::to_string(PY)},
+                                "");
     FindWindow("win32_floor_pick.exe");
     Idle(prefix.Prefix(), server.Pid(), idleSeconds, floorIdle, floorIdleX);
     Stop(floor);
 
     std::printf("\nfigure                               program      floor   ratio\n");
-    std::printf("a move, wall (median, us)          %9.0f  %9.0f  %6.2f\n", Median(pw), Median(fw), Median(pw) / Median(fw));
-    std::printf("a move, CPU of all Wine (us)       %9.0f  %9.0f  %6.2f\n", Median(pc), Median(fc), Median(pc) / Median(fc));
-    std::printf("  of it the client's own (us)      %9.0f  %9.0f  %6.2f\n", Median(po), Median(fo), Median(po) / Median(fo));
-    std::printf("  of it Wine's server's (us)       %9.0f  %9.0f  %6.2f\n", Median(ps), Median(fs), Median(ps) / Median(fs));
+    std::printf("a move, wall (median, us)          %9.0f  %9.0f  %6.2f\n", Median(pw), Median(fw),
+                Median(pw) / Median(fw));
+    std::printf("a move, CPU of all Wine (us)       %9.0f  %9.0f  %6.2f\n", Median(pc), Median(fc),
+                Median(pc) / Median(fc));
+    std::printf("  of it the client's own (us)      %9.0f  %9.0f  %6.2f\n", Median(po), Median(fo),
+                Median(po) / Median(fo));
+    std::printf("  of it Wine's server's (us)       %9.0f  %9.0f  %6.2f\n", Median(ps), Median(fs),
+                Median(ps) / Median(fs));
     std::printf("idle, zoom shown, CPU (ms/s)       %9.2f  %9.2f  %6.2f\n", programIdle, floorIdle,
                 programIdle / floorIdle);
     std::printf("idle, the X server's CPU (ms/s)    %9.2f  %9.2f\n", programIdleX, floorIdleX);

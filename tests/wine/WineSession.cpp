@@ -24,6 +24,10 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+int StatusOf(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st); }
+
+} // namespace
+
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputPath)
 {
     const pid_t pid = fork();
@@ -41,10 +45,6 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputPath)
     }
     return pid;
 }
-
-int StatusOf(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st); }
-
-} // namespace
 
 WinePrefix::WinePrefix()
 {

@@ -78,6 +78,9 @@ private:
     std::string outputPath_;
 };
 
+// Starts a program with its standard output and error into a file (none: thrown away); its pid.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputPath);
+
 // Runs a Windows console program under wine in the prefix; its exit status, output into *output.
 int RunConsoleProgram(const WinePrefix& prefix, const std::string& exe, std::string* output);
 

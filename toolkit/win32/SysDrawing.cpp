@@ -47,6 +47,20 @@ HBITMAP PictureBitmap(const std::string& name)
 
 namespace {
 
+// A 32-bit top-down bitmap of w x h pixels whose memory the program writes and reads itself.
+HBITMAP MakeBitmap(HDC like, int w, int h, void*& bits)
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h; // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    bits = nullptr;
+    return CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
 // Paints into a 32-bit top-down bitmap of w x h pixels at bits. A fill is written into its pixels
 // directly: the value fields' glyphs are some ninety blocks a paint, each a run of calls into the
 // system's drawing otherwise.
@@ -125,15 +139,8 @@ bool Fit(PaintBuffer& b, HDC like, int w, int h)
         return true;
     w = std::max(w, b.w);
     h = std::max(h, b.h);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h; // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = MakeBitmap(like, w, h, bits);
     if (!bitmap || !bits)
         return false;
     if (!b.dc) {
@@ -388,15 +395,8 @@ bool MakeImage(Image& image, int w, int h)
     FreeImage(image);
     if (w <= 0 || h <= 0)
         return false;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h; // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = MakeBitmap(nullptr, w, h, bits);
     if (!bitmap)
         return false;
     HDC dc = CreateCompatibleDC(nullptr);
