@@ -18,6 +18,12 @@ endif()
 string(REPLACE "\\" "\\\\" program "${program}")
 string(REPLACE "%" "%%" program "${program}")
 set(SWATCHLY_EXEC "${program}")
-configure_file("${SWATCHLY_ENTRY_IN}" "${SWATCHLY_ENTRY_OUT}" @ONLY)
+# Written into a folder of this destination's own: installs of one build into several prefixes at once
+# (the tests do that) must not write the same file.
+string(SHA1 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+get_filename_component(entry "${SWATCHLY_ENTRY_OUT}" NAME)
+get_filename_component(written "${SWATCHLY_ENTRY_OUT}" DIRECTORY)
+set(written "${written}/${destination}/${entry}")
+configure_file("${SWATCHLY_ENTRY_IN}" "${written}" @ONLY)
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${SWATCHLY_ENTRY_DATADIR}/applications" TYPE FILE
-  FILES "${SWATCHLY_ENTRY_OUT}")
+  FILES "${written}")
