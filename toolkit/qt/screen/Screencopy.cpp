@@ -61,6 +61,7 @@ struct Frame {
     const Output* output = nullptr;
     Rect region;             // in X (logical) coordinates
     bool cursorFree = false; // taken while the pick showed no cursor
+    bool servedPick = false; // a read of the pick was answered from it
     bool valid = false;
 };
 
@@ -410,8 +411,14 @@ void Screencopy::Copy(Request& r)
 
 void Screencopy::Ready(Request& r)
 {
+    // The compositor may have seen the release, and drawn its cursor again, before this program
+    // hears of it: a frame that comes during a pick is no proof of a screen without the cursor. The
+    // last one a read of the pick was answered from is kept for after the release instead.
+    if (picking_ && current_.servedPick)
+        std::swap(clean_, current_);
     const Output& o = *r.output;
     Frame& f = current_;
+    f.servedPick = false;
     f.output = &o;
     f.region = r.region;
     const DeviceArea area = o.Area();
@@ -490,8 +497,9 @@ void Screencopy::EndPick()
     // The cursor is back: what is still out may carry it.
     Drop();
     picking_ = false;
-    if (current_.valid && current_.cursorFree)
+    if (current_.valid && current_.cursorFree && current_.servedPick)
         clean_ = current_;
+    current_.servedPick = clean_.servedPick = false;
     // The refresh's next frame is on its way before its tick (a click is a pick too, a short one).
     if (current_.valid && !broken_)
         Issue(*current_.output, current_.region, true);
@@ -528,6 +536,8 @@ bool Screencopy::Read(int x, int y, int w, int h, COLORREF* out)
         why_ = "the Wayland compositor's frame does not hold the point";
         return false;
     }
+    if (picking_)
+        current_.servedPick = true;
     // Once the pointer of a pick nears the frame's edge, a frame round it, unless one is on its way.
     const Rect& r = current_.region;
     const bool far = std::abs((want.x + want.w / 2) - (r.x + r.w / 2)) > Margin / 2 ||
