@@ -73,7 +73,12 @@ start_gnome() {
         XDG_DATA_HOME DBUS_SYSTEM_BUS_ADDRESS WAYLAND_DISPLAY
     start pipewire pipewire
     wait_for 30 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start (its socket within 30 s)"
+    # No Bluetooth here: without it WirePlumber wants no logind, whose seat folders a machine without
+    # systemd lacks, and without which it quits at once and links no stream (the cast then never starts).
+    mkdir -p "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
+    echo 'bluez_monitor.enabled = false' >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/60-test-no-bluetooth.lua"
     start wireplumber wireplumber
+    local session_manager=$started
     start gnome-shell gnome-shell --headless --wayland --wayland-display="$wayland" --virtual-monitor 1280x720 \
         --sm-disable
     local shell=$started
@@ -84,6 +89,7 @@ start_gnome() {
     export WAYLAND_DISPLAY=$wayland
     wait_for 60 ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* || fail "no XWayland authority (its file within 60 s)"
     export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
+    kill -0 "$session_manager" || fail "WirePlumber ended at start"
     wait_for 60 gdbus introspect --session --dest org.gnome.Mutter.RemoteDesktop \
         --object-path /org/gnome/Mutter/RemoteDesktop || fail "no remote desktop on GNOME (its bus name within 60 s)"
     # GNOME's pointer, as a remote desktop drives it; "ok" answers each command.
