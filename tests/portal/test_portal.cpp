@@ -56,12 +56,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
         }
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        xtest::Exec(argv);
     }
     if (in) {
         close(pipe[0]);

@@ -36,12 +36,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputPath)
                                            : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(out, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        xtest::Exec(argv);
     }
     return pid;
 }

@@ -132,6 +132,16 @@ void End(pid_t& pid)
 }
 } // namespace
 
+void Exec(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 XServer::XServer(int width, int height, int depth, Reach reach) : width_(width), height_(height), logDir_(TempDir())
 {
     int fds[2];
@@ -424,12 +434,7 @@ Command::Command(const std::vector<std::string>& argv, const std::map<std::strin
             setenv(k.c_str(), v.c_str(), 1);
         dup2(open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         dup2(open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        xtest::Exec(argv);
     }
 }
 

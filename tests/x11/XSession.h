@@ -71,6 +71,9 @@ private:
 // The server the tests talk to: the newest one alive, else a 1024 x 768 x 24 one started on first use.
 XServer& Server();
 
+// In a child just forked: becomes the program argv names (found on PATH), or ends with status 127.
+[[noreturn]] void Exec(const std::vector<std::string>& argv);
+
 // Runs a shell command on the test display; returns its standard output. Only fixed command texts
 // and numbers of our own go in.
 std::string Sh(const std::string& command, int* status = nullptr);
