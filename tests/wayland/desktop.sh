@@ -200,9 +200,48 @@ shown_until() {
     echo "$got"
 }
 
+# A press on the swatch and a move to (x, y) with the button held, through the desktop's own pointer
+# ($(input), which the desktop's test defines). Two motions onto the swatch first: after a jump from
+# a Wayland window XWayland may still send the press to the X window the pointer last left.
+press_to() {
+    input "move $((wx + 34)) $((wy + 21))"
+    input "move $((wx + 35)) $((wy + 22))"
+    sleep 0.2
+    input down
+    input "move $(($1 + 30)) $(($2 + 30))"
+    input "move $1 $2"
+}
+# The window stands beside (x, y), as a pick puts it: 20 pixels right of and below the point, or on
+# the other side of it where the monitor ends.
+beside() {
+    eval "$(xdotool getwindowgeometry --shell "$swatchly_window")"
+    { [ "$X" = $(($1 + 20)) ] || [ "$X" = $(($1 - 20 - WIDTH)) ]; } &&
+        { [ "$Y" = $(($2 + 20)) ] || [ "$Y" = $(($2 - 20 - HEIGHT)) ]; }
+}
+# The window back at its place.
+at_rest() {
+    eval "$(xdotool getwindowgeometry --shell "$swatchly_window")"
+    [ "$X" = "$wx" ] && [ "$Y" = "$wy" ]
+}
+# A pick at (x, y), then a wait of WAIT seconds (0.3 when not given). The pick is under way once the
+# window has come beside the point; a press that XWayland gave to another place, with no held motion
+# after it, is let go and made again, up to three times.
+pick() {
+    local try
+    for ((try = 0; try < 3; try++)); do
+        press_to "$1" "$2"
+        wait_for 5 beside "$1" "$2" && break
+        echo "the pick at $1 $2 did not take (the window at $X $Y); again" >>"$tmp/picks.log"
+        input up
+        wait_for 5 at_rest
+    done
+    input up
+    sleep "${3:-0.3}"
+}
+
 # The picks both desktops must read exactly, then the refresh following a change of the picture. The
-# desktop's test defines pick X Y [WAIT], copy, clipboard, input, shown_pixel and swap_wall, and wx, wy
-# (the window's place); $1 is the wait after the red quarter's pick.
+# desktop's test defines input, shown_pixel and swap_wall; start_swatchly sets wx, wy (the window's
+# place); $1 is the wait after the red quarter's pick.
 picks_of_the_wall() {
     # The checker's single pixels, black beside white: a read one device pixel off shows; the pointer
     # lies on the pixel picked, so a cursor in the frame shows too.

@@ -29,18 +29,6 @@ done
 
 start_swatchly
 # A pick: press on the preview swatch, drag to the point, let go, copy.
-pick() {
-    # Two motions onto the swatch: after a jump from a Wayland window XWayland may still send the
-    # press to the X window the pointer last left; a second motion makes it land.
-    input "move $((wx + 34)) $((wy + 21))"
-    input "move $((wx + 35)) $((wy + 22))"
-    input down
-    input "move $(($1 + 30)) $(($2 + 30))"
-    input "move $1 $2"
-    sleep 0.3
-    input up
-    sleep "${3:-0.3}"
-}
 # The first start, as a user meets it: GNOME asks which monitor to share with the program. While the
 # dialog waits, Swatchly reads nothing and says so, a press takes no screenshot, and neither the shell
 # nor PipeWire gather descriptors.
@@ -49,7 +37,9 @@ wait_for 10 grep -q "waiting for the user to share the screen" "$tmp/swatchly.lo
     fail "Swatchly did not say that the desktop waits for the user: $(cat "$tmp/swatchly.log")"
 shell_fds=$(fds "$compositor_pid") pipewire_fds=$(fds "$pipewire_pid")
 for ((round = 0; round < 6; round++)); do
-    pick 1000 600
+    press_to 1000 600 # a press and a move, as a pick: nothing can be read meanwhile
+    sleep 0.3
+    input up
     sleep 4 # the dialog left unanswered, as a user away from the desk leaves it
 done
 [ "$(copy)" = none ] || fail "copied '$(clipboard)' while the desktop asked the user"

@@ -37,43 +37,6 @@ start_swatchly
 grep -q "cannot read" "$tmp/swatchly.log" && fail "KWin gave no pixels: $(cat "$tmp/swatchly.log")"
 
 # KWin's own pointer: a pick holds the button on the program's X window.
-# The window stands beside (x, y), as a pick puts it: 20 pixels right of and below the point, or on
-# the other side of it where the monitor ends.
-beside() {
-    eval "$(xdotool getwindowgeometry --shell "$swatchly_window")"
-    { [ "$X" = $(($1 + 20)) ] || [ "$X" = $(($1 - 20 - WIDTH)) ]; } &&
-        { [ "$Y" = $(($2 + 20)) ] || [ "$Y" = $(($2 - 20 - HEIGHT)) ]; }
-}
-pick() {
-    local try
-    for ((try = 0; try < 3; try++)); do
-        # Two motions onto the swatch: after a jump from a Wayland window XWayland may still send the
-        # press to the X window the pointer last left; a second motion makes it land.
-        input "move $((wx + 34)) $((wy + 21))"
-        input "move $((wx + 35)) $((wy + 22))"
-        sleep 0.2
-        input down
-        input "move $(($1 + 30)) $(($2 + 30))"
-        input "move $1 $2"
-        # The pick is under way once the window has come beside the point. A press that XWayland
-        # gave to another place, with no held motion after it, is let go and made again.
-        if wait_for 5 beside "$1" "$2"; then
-            input up
-            sleep "${3:-0.3}"
-            return
-        fi
-        echo "the pick at $1 $2 did not take (the window at $X $Y); again" >>"$tmp/picks.log"
-        input up
-        wait_for 5 beside_rest
-    done
-    input up
-    sleep "${3:-0.3}"
-}
-# The window back at its place.
-beside_rest() {
-    eval "$(xdotool getwindowgeometry --shell "$swatchly_window")"
-    [ "$X" = "$wx" ] && [ "$Y" = "$wy" ]
-}
 shown_pixel() { "$SWATCHLY_TOOLS/kwin_grab" 1280 720 "$1" "$2" 2>>"$tmp/grab.log"; }
 picks_of_the_wall
 echo PASS
