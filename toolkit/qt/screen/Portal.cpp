@@ -359,10 +359,10 @@ public:
         Tend();
         // The cast's newest frame is the screen as it is: no shot, so no flash and no sound.
         auto frame = std::make_shared<ScreenFrame>();
+        // The cast goes on meanwhile: a stream paused for the pick misses a change the desktop made
+        // before it was running again, and the desktop sends no frame of a still screen after it.
         if (cast_ && cast_->Newest(*frame)) {
             frozen_ = std::move(frame);
-            cast_->Pause(true);
-            paused_ = true;
             return;
         }
         // While the desktop asks the user to share the screen, it holds its shots too: nothing is taken.
@@ -372,9 +372,6 @@ public:
     }
     void EndPick() override
     {
-        if (paused_ && cast_)
-            cast_->Pause(false);
-        paused_ = false;
         picking_ = false;
         shotForPick_ = false; // a shot still out serves the refresh, not the next pick
         frozen_.reset();
@@ -568,7 +565,7 @@ private:
     Clock::time_point castNotBefore_{}, castMade_{};
     Clock::duration castRetry_ = kFirstRetry;
     std::string castWhy_;
-    bool picking_ = false, paused_ = false, shotForPick_ = false;
+    bool picking_ = false, shotForPick_ = false;
     std::shared_ptr<const ScreenFrame> frozen_, last_;
     Clock::time_point shotNotBefore_{};
     Clock::duration shotRetry_ = kFirstRetry;

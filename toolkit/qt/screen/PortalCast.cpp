@@ -476,23 +476,6 @@ bool PortalCast::Read(int x, int y, int w, int h, COLORREF* out) const
     return impl_->haveFrame && impl_->state == State::Streaming && ReadFrame(impl_->frame, x, y, w, h, out);
 }
 
-void PortalCast::Pause(bool pause)
-{
-    // On the bus thread: PipeWire's loop lock may be held while a frame is copied.
-    std::weak_ptr<Impl> self = impl_;
-    impl_->bus.Post([self, pause] {
-        std::shared_ptr<Impl> impl = self.lock();
-        if (!impl)
-            return;
-        std::lock_guard streamLock(impl->streamMutex);
-        if (!impl->loop || !impl->stream)
-            return;
-        pw_thread_loop_lock(impl->loop);
-        pw_stream_set_active(impl->stream, !pause);
-        pw_thread_loop_unlock(impl->loop);
-    });
-}
-
 bool PortalCast::Newest(ScreenFrame& frame) const
 {
     std::lock_guard lock(impl_->mutex);

@@ -32,8 +32,6 @@ public:
     State Current() const;
     // The newest frame's pixels for the rectangle; false when there is none yet or it lies outside.
     bool Read(int x, int y, int w, int h, COLORREF* out) const;
-    // A held pick reads a frozen copy of the newest frame: meanwhile the desktop renders none.
-    void Pause(bool pause);
     // A copy of the newest frame; false when there is none.
     bool Newest(ScreenFrame& frame) const;
     std::string Why() const;
