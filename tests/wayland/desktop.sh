@@ -260,5 +260,10 @@ picks_of_the_wall() {
     [ "$(copy_until "200 30 40")" = "200 30 40" ] || fail "the red quarter read '$(clipboard)'"
     input "move 100 100"
     swap_wall
+    # The desktop shows the change first (away from the pointer), so a refresh that does not follow it
+    # is the program's fault and not the wall's.
+    local changed
+    changed=$(shown_until 300 300 "#FADC5A")
+    [ "$changed" = "#FADC5A" ] || fail "the wall did not change: the desktop shows '$changed' at 300 300"
     [ "$(copy_until "250 220 90")" = "250 220 90" ] || fail "after the change the refresh read '$(clipboard)'"
 }
