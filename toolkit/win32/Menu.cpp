@@ -16,6 +16,7 @@ void Entries(const std::vector<MenuItem>& items, std::vector<win32::sys::MenuEnt
         win32::sys::MenuEntry e;
         e.separator = item.Separator;
         e.text = item.Caption;
+        e.spoken = item.AccessibleName;
         e.enabled = item.Enabled != False;
         e.checked = item.Checked != False;
         if (item.Swatch) {

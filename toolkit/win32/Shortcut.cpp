@@ -4,6 +4,7 @@
 
 #include "toolkit/core/Backend.h"
 #include "toolkit/core/ShortcutName.h"
+#include "toolkit/win32/Peers.h"
 #include "toolkit/win32/SysPick.h"
 
 namespace toolkit {
@@ -29,7 +30,7 @@ bool HoldShortcut(Form&, const std::string& keys, std::function<void()> pressed,
 
 std::string ShortcutReach() { return {}; }
 
-void StartPickAnywhere(Form&, std::function<std::string(COLORREF)> text, std::function<void(std::optional<PickedPoint>)> picked)
+void StartPickAnywhere(Form& form, std::function<std::string(COLORREF)> text, std::function<void(std::optional<PickedPoint>)> picked)
 {
     static bool running = false;
     if (running)
@@ -37,6 +38,8 @@ void StartPickAnywhere(Form&, std::function<std::string(COLORREF)> text, std::fu
     running = true;
     win32::sys::PickLook look;
     look.scale = WindowScale();
+    if (win32::FormPeer* peer = win32::PeerOf(form))
+        look.owner = peer->Window();
     COLORREF colour = 0;
     win32::sys::PickPoint point;
     std::string why;

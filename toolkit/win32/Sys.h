@@ -209,8 +209,15 @@ struct MenuEntry {
     bool separator = false;
     bool swatch = false; // a small square of this colour beside the text
     Colour colour = 0;
+    // What a screen reader says for the entry; empty: the system's own reading of the text, the part
+    // before the tab its name and the rest its key.
+    std::string spoken;
     std::vector<MenuEntry> entries; // a submenu
 };
+// The system's popup menu of these entries, with what its items carry for the system (the swatches'
+// colours, the names readers say) kept until FreeMenu. One built menu at a time.
+Handle BuildMenu(const std::vector<MenuEntry>& entries);
+void FreeMenu(Handle menu);
 // Shows the menu for the window, its top-left corner at the pointer or at a point of the window's
 // client area, and waits for the user: the chosen entry's id, 0 when it closed without a choice.
 unsigned TrackMenu(Handle owner, const std::vector<MenuEntry>& entries, bool atPointer, int x, int y);

@@ -1,16 +1,48 @@
 // The system's popup menus, and work put off until the message loop.
 #include "toolkit/win32/SysInternal.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace toolkit::win32::sys {
 
 namespace {
-// The swatch beside an item is drawn when the menu asks for it (WM_MEASUREITEM, WM_DRAWITEM): a
-// bitmap of its own would come out inverted on a highlighted item. The item's data carries the colour
-// with this mark above it.
-constexpr ULONG_PTR SwatchMark = 0x01000000;
+// What an item's data points to. The system's menu reader takes the name it says from an MSAAMENUINFO
+// at the start of the item's data, read out of this process's memory. The swatch beside an item is
+// drawn when the menu asks for it (WM_MEASUREITEM, WM_DRAWITEM): a bitmap of its own would come out
+// inverted on a highlighted item.
+struct ItemData {
+    MSAAMENUINFO reader{};
+    std::wstring name;
+    bool swatch = false;
+    Colour colour = 0;
+};
+// The built menu's, so a pointer is followed only when it is one of these.
+std::vector<std::unique_ptr<ItemData>>& Items()
+{
+    static std::vector<std::unique_ptr<ItemData>> items;
+    return items;
+}
+
+const ItemData* SwatchOf(ULONG_PTR data)
+{
+    for (const auto& item : Items())
+        if (reinterpret_cast<ULONG_PTR>(item.get()) == data)
+            return item->swatch ? item.get() : nullptr;
+    return nullptr;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(n > 0 ? n : 0, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
 
 void Build(HMENU menu, const std::vector<MenuEntry>& entries)
 {
@@ -45,10 +77,23 @@ void Build(HMENU menu, const std::vector<MenuEntry>& entries)
             info.fMask |= MIIM_SUBMENU;
             info.hSubMenu = sub;
         }
+        if (e.swatch || !e.spoken.empty()) {
+            auto data = std::make_unique<ItemData>();
+            data->swatch = e.swatch;
+            data->colour = e.colour;
+            if (!e.spoken.empty()) {
+                data->name = Wide(e.spoken);
+                data->reader.dwMSAASignature = static_cast<DWORD>(MSAA_MENU_SIG);
+                data->reader.cchWText = static_cast<DWORD>(data->name.size());
+                data->reader.pszWText = data->name.data();
+            }
+            info.fMask |= MIIM_DATA;
+            info.dwItemData = reinterpret_cast<ULONG_PTR>(data.get());
+            Items().push_back(std::move(data));
+        }
         if (e.swatch) {
-            info.fMask |= MIIM_BITMAP | MIIM_DATA;
+            info.fMask |= MIIM_BITMAP;
             info.hbmpItem = HBMMENU_CALLBACK;
-            info.dwItemData = SwatchMark | (e.colour & 0xFFFFFF);
         }
         InsertMenuItemA(menu, position++, TRUE, &info);
     }
@@ -70,12 +115,26 @@ void CALLBACK RunWaiting(HWND, UINT, UINT_PTR id, DWORD)
 }
 } // namespace
 
+Handle BuildMenu(const std::vector<MenuEntry>& entries)
+{
+    Items().clear();
+    HMENU menu = CreatePopupMenu();
+    if (menu)
+        Build(menu, entries);
+    return menu;
+}
+
+void FreeMenu(Handle menu)
+{
+    DestroyMenu(static_cast<HMENU>(menu)); // with its submenus
+    Items().clear();
+}
+
 unsigned TrackMenu(Handle owner, const std::vector<MenuEntry>& entries, bool atPointer, int x, int y)
 {
-    HMENU menu = CreatePopupMenu();
+    HMENU menu = static_cast<HMENU>(BuildMenu(entries));
     if (!menu)
         return 0;
-    Build(menu, entries);
     POINT at{x, y};
     if (atPointer)
         GetCursorPos(&at);
@@ -86,14 +145,14 @@ unsigned TrackMenu(Handle owner, const std::vector<MenuEntry>& entries, bool atP
     const UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_NONOTIFY;
     const BOOL chosen = TrackPopupMenu(menu, flags, at.x, at.y, 0, W(owner), nullptr);
     PostMessageA(W(owner), WM_NULL, 0, 0);
-    DestroyMenu(menu); // with its submenus
+    FreeMenu(menu);
     return chosen > 0 ? static_cast<unsigned>(chosen) : 0;
 }
 
 bool MeasureMenuItem(LPARAM lParam)
 {
     auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-    if (m->CtlType != ODT_MENU || (m->itemData & SwatchMark) == 0)
+    if (m->CtlType != ODT_MENU || !SwatchOf(m->itemData))
         return false;
     // The size of the menu's check mark, as the desktop scales it.
     m->itemWidth = static_cast<UINT>(GetSystemMetrics(SM_CXMENUCHECK));
@@ -104,7 +163,8 @@ bool MeasureMenuItem(LPARAM lParam)
 bool DrawMenuItem(LPARAM lParam)
 {
     const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-    if (d->CtlType != ODT_MENU || (d->itemData & SwatchMark) == 0)
+    const ItemData* item = d->CtlType == ODT_MENU ? SwatchOf(d->itemData) : nullptr;
+    if (!item)
         return false;
     const int side = std::min<int>(GetSystemMetrics(SM_CXMENUCHECK),
                                    std::min(d->rcItem.right - d->rcItem.left, d->rcItem.bottom - d->rcItem.top));
@@ -112,7 +172,7 @@ bool DrawMenuItem(LPARAM lParam)
     const int y = d->rcItem.top + (d->rcItem.bottom - d->rcItem.top - side) / 2;
     RECT whole{x, y, x + side, y + side}, inner{x + 1, y + 1, x + side - 1, y + side - 1};
     HBRUSH frame = CreateSolidBrush(RGB(64, 64, 64));
-    HBRUSH fill = CreateSolidBrush(static_cast<COLORREF>(d->itemData & 0xFFFFFF));
+    HBRUSH fill = CreateSolidBrush(static_cast<COLORREF>(item->colour & 0xFFFFFF));
     FillRect(d->hDC, &whole, frame);
     FillRect(d->hDC, &inner, fill);
     DeleteObject(frame);

@@ -109,6 +109,12 @@ void End(HWND hwnd, Pick& p, int result)
             ClipboardSetText(hwnd, (*p.text)(p.picked));
     }
     ReleaseCapture();
+    // The keyboard back to the window the pick was started for, while this process is still the one
+    // the user's last key or click went to (the only one the system lets take the foreground).
+    if (HWND owner = static_cast<HWND>(p.look.owner)) {
+        SetForegroundWindow(owner);
+        SetFocus(owner);
+    }
     for (HWND w : p.windows)
         DestroyWindow(w);
     p.windows.clear();
@@ -264,7 +270,7 @@ int PickAnywhere(const std::function<std::string(Colour)>& text, const PickLook&
     RegisterWindowClass(PickClass, PickProc);
     for (const loupe::Rect& m : p.monitors) {
         HWND w = CreateWindowExA(WS_EX_TOPMOST, PickClass, SWATCHLY_NAME " pick", WS_POPUP, m.x, m.y,
-                                 m.w, m.h, nullptr, nullptr, Instance(), nullptr);
+                                 m.w, m.h, static_cast<HWND>(look.owner), nullptr, Instance(), nullptr);
         if (!w) {
             why = "its window could not be opened: " + WindowFailure();
             for (HWND made : p.windows)

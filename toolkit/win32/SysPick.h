@@ -13,6 +13,7 @@ struct PickLook {
     int zfact = 10; // half the side of the square the loupe enlarges
     int scale = 1;  // the loupe's size, a whole factor
     bool copy = false;
+    Handle owner = nullptr; // the window that owns the pick and takes the keyboard back once it ends
 };
 struct PickPoint {
     int x = 0, y = 0;
