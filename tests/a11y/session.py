@@ -5,6 +5,7 @@ and started as the README says, with a home of its own. Everything started here 
 The caller's DISPLAY and buses are never used: each run sets its own before anything connects."""
 
 import os
+import select
 import shutil
 import sys
 import signal
@@ -32,6 +33,27 @@ def wait_for(what, predicate, seconds=20, pump=None):
         time.sleep(0.02)
 
 
+# How long a server, a bus, the window manager or the program may take to come up: on a loaded machine
+# (2 cores, other tests beside) much longer than on an idle one.
+START_WAIT = 60
+
+
+def read_line(what, fd, seconds=START_WAIT):
+    """The first line a helper writes to fd (its display or its address) once it is ready; empty when it
+    ended first. A limit that runs out names what it waited for."""
+    line = b""
+    deadline = time.monotonic() + seconds
+    while not line.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise Failure("waited %d s for %s" % (seconds, what))
+        chunk = os.read(fd, 256)
+        if not chunk:
+            break
+        line += chunk
+    return line.decode().strip()
+
+
 class Session:
     def __init__(self, build_dir, scale=None):
         self.tmp = tempfile.mkdtemp(prefix="swatchly-a11y-")
@@ -52,11 +74,25 @@ class Session:
             if p.poll() is None:
                 p.send_signal(signal.SIGTERM)
                 try:
-                    p.wait(5)
+                    p.wait(10)
                 except subprocess.TimeoutExpired:
+                    # Said, so that a helper which hangs as it ends is known by name.
+                    print("%s did not end within 10 s of SIGTERM: killed" % p.args[0], file=sys.stderr)
                     p.kill()
                     p.wait()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def said(self, name):
+        """What a helper wrote to its log, for a failure's message."""
+        try:
+            with open(self.path(name + ".log"), errors="replace") as f:
+                text = f.read()[-3000:]
+        except OSError:
+            text = ""
+        return ":\n" + text if text else " (it said nothing)"
+
+    def log(self, name):
+        return open(self.path(name + ".log"), "w")
 
     def __enter__(self):
         try:
@@ -72,37 +108,64 @@ class Session:
         self.close()
 
     def start_x(self):
+        # Xvfb picks a free display itself and names it once it listens. -noreset: without it the server
+        # resets whenever its last client leaves (a picture shown before openbox connects, say), and a
+        # client connecting meanwhile is refused.
         r, w = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                   pass_fds=(w,), stderr=subprocess.DEVNULL)
+        with self.log("xvfb") as log:
+            self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
+                       pass_fds=(w,), stdout=log, stderr=log)
         os.close(w)
-        with os.fdopen(r) as f:
-            number = f.readline().strip()
+        try:
+            number = read_line("Xvfb to listen", r)
+        finally:
+            os.close(r)
         if not number:
-            raise Failure("Xvfb did not start")
+            raise Failure("Xvfb did not start" + self.said("xvfb"))
         os.environ["DISPLAY"] = ":" + number
         for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "AT_SPI_BUS_ADDRESS"):
             os.environ.pop(name, None)
         os.environ["XDG_RUNTIME_DIR"] = self.path("runtime")
         os.makedirs(os.environ["XDG_RUNTIME_DIR"], mode=0o700)
-        # A window manager gives the focus to the window that asks for it, as on a desktop.
-        self.spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A window manager gives the focus to the window that asks for it, as on a desktop; the program
+        # starts once it manages the screen.
+        with self.log("openbox") as log:
+            wm = self.spawn(["openbox", "--sm-disable"], stdout=log, stderr=log)
+        try:
+            wait_for("openbox to manage the screen (_NET_SUPPORTING_WM_CHECK on the root)", lambda: wm.poll() is not None
+                     or "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                                      text=True).stdout, seconds=START_WAIT)
+        except Failure as f:
+            raise Failure(str(f) + "; openbox said" + self.said("openbox"))
+        if wm.poll() is not None:
+            raise Failure("openbox did not start: it ended with status %d" % wm.returncode + self.said("openbox"))
 
     def start_bus(self):
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address"], stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL)
-        address = bus.stdout.readline().decode().strip()
+        r, w = os.pipe()
+        with self.log("bus") as log:
+            self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=%d" % w],
+                       pass_fds=(w,), stdout=log, stderr=log)
+        os.close(w)
+        try:
+            address = read_line("the session bus (dbus-daemon) to listen", r)
+        finally:
+            os.close(r)
         if not address:
-            raise Failure("the session bus did not start")
+            raise Failure("the session bus (dbus-daemon) did not start" + self.said("bus"))
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
         # The AT-SPI bus, which starts the registry on it; a screen reader then says it is there, and
         # the toolkit turns its accessibility on as it does for one.
         os.environ["GSETTINGS_BACKEND"] = "memory"  # no desktop settings read or written
-        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
-        wait_for("the AT-SPI bus on the session bus", lambda: "true" in subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-             "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL, text=True).stdout)
+        with self.log("at-spi") as log:
+            self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stdout=log, stderr=log)
+        try:
+            wait_for("the AT-SPI bus on the session bus", lambda: "true" in subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                 "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL, text=True).stdout, seconds=START_WAIT)
+        except Failure as f:
+            raise Failure(str(f) + "; at-spi-bus-launcher said" + self.said("at-spi"))
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
                         "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
                         "string:ScreenReaderEnabled", "variant:boolean:true"],
@@ -136,8 +199,12 @@ class Session:
             env["QT_SCALE_FACTOR"] = str(self.scale)
         self.stderr = open(self.path("stderr"), "w")
         self.app = self.spawn([self.program], env=env, stderr=self.stderr)
-        self.window = wait_for("the program's window", lambda: self.xdotool(
-            "search", "--onlyvisible", "--pid", str(self.app.pid), "--class", "swatchly", check=False))
+        # One that ended says so at once, with its status (its stderr follows the failure).
+        self.window = wait_for("the program's window", lambda: self.app.poll() is not None or self.xdotool(
+            "search", "--onlyvisible", "--pid", str(self.app.pid), "--class", "swatchly", check=False),
+            seconds=START_WAIT)
+        if self.app.poll() is not None:
+            raise Failure("the program ended with status %d before its window showed" % self.app.returncode)
         self.window = self.window.split()[0]
         return self.app
 

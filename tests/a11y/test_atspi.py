@@ -26,7 +26,7 @@ class Reader:
         desktop = pyatspi.Registry.getDesktop(0)
         self.app = wait_for("the program on the AT-SPI bus", lambda: next(
             (a for a in desktop if a is not None and a.name == "swatchly" and a.get_process_id() == s.app.pid), None),
-            pump=self.pump)
+            seconds=S.START_WAIT, pump=self.pump)
 
     def close(self):
         self.pyatspi.Registry.deregisterEventListener(self.listener, "object:property-change:accessible-description")

@@ -121,13 +121,20 @@ std::string Said(const std::string& log)
     return said.empty() ? " (it said nothing)" : ":\n" + said;
 }
 
-// Ends a helper and waits for it.
-void End(pid_t& pid)
+// Ends a helper and waits for it, for a bounded time: one still there 10 s after SIGTERM is killed and
+// named on stderr, so that a test's end never hangs on it unseen.
+void End(pid_t& pid, const char* what)
 {
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    bool ended = false;
+    WaitFor([&] { return ended = ended || waitpid(pid, nullptr, WNOHANG) == pid; }, 10000);
+    if (!ended) {
+        std::fprintf(stderr, "%s (pid %d) did not end within 10 s of SIGTERM: killed\n", what, static_cast<int>(pid));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
     pid = -1;
 }
 } // namespace
@@ -205,7 +212,7 @@ void XServer::Stop()
         xcb_disconnect(connection);
         connection = nullptr;
     }
-    End(pid_);
+    End(pid_, "the X server");
     host_.reset();
 }
 
@@ -596,7 +603,7 @@ WindowManager::WindowManager(const std::string& program) : dir_(TempDir())
         const std::string said = Said(dir_ + "/log");
         const std::string why = pid_ < 0 ? " ended at start" : " did not set _NET_SUPPORTING_WM_CHECK within " +
                                                                     std::to_string(StartWait / 1000) + " s";
-        End(pid_);
+        End(pid_, program.c_str());
         bus_.Stop();
         std::filesystem::remove_all(dir_, ignored);
         throw std::runtime_error(program + " did not start: it" + why + said);
@@ -606,7 +613,7 @@ WindowManager::WindowManager(const std::string& program) : dir_(TempDir())
 WindowManager::~WindowManager()
 {
     std::error_code ignored;
-    End(pid_);
+    End(pid_, "the window manager");
     bus_.Stop();
     std::filesystem::remove_all(dir_, ignored);
 }
@@ -623,7 +630,7 @@ std::string SessionBus::Start(const std::string& dir, const std::map<std::string
     // The daemon writes its address once it listens; the pipe ends empty when it failed.
     const std::string address = DisplayNumber(fds[0]);
     if (address.empty()) {
-        End(pid_);
+        End(pid_, "the session bus");
         throw std::runtime_error("the session bus (dbus-daemon) did not start" + Said(log_));
     }
     address_ = address;
@@ -662,7 +669,7 @@ void SessionBus::Stop()
     for (pid_t pid : services)
         kill(pid, SIGTERM);
     WaitFor([&] { return std::none_of(services.begin(), services.end(), Alive); }, 10000);
-    End(pid_);
+    End(pid_, "the session bus");
 }
 
 Geometry GeometryOf(const std::string& window)
