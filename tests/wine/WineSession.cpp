@@ -193,11 +193,18 @@ int RunConsoleProgram(const WinePrefix& prefix, const std::string& exe, std::str
 {
     const std::string path = prefix.Dir() + "/console-output";
     const pid_t pid = Spawn({"wine", exe}, path);
+    // Bounded, well inside the test's own limit, so that one which hangs says so with what it printed.
+    const int limit = 120;
     int st = 0;
-    waitpid(pid, &st, 0);
+    const bool ended = xtest::WaitFor([&] { return waitpid(pid, &st, WNOHANG) == pid; }, limit * 1000);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+    }
     if (output)
-        *output = ReadFile(path);
-    return StatusOf(st);
+        *output = (ended ? "" : exe + " did not end within " + std::to_string(limit) + " s: killed; it printed:\n") +
+                  ReadFile(path);
+    return ended ? StatusOf(st) : -1;
 }
 
 } // namespace winetest

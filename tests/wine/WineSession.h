@@ -81,7 +81,8 @@ private:
 // Starts a program with its standard output and error into a file (none: thrown away); its pid.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputPath);
 
-// Runs a Windows console program under wine in the prefix; its exit status, output into *output.
+// Runs a Windows console program under wine in the prefix; its exit status (-1 when it did not end within
+// two minutes and was killed), output into *output.
 int RunConsoleProgram(const WinePrefix& prefix, const std::string& exe, std::string* output);
 
 } // namespace winetest

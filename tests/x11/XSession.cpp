@@ -34,6 +34,22 @@ const bool leftTheSession = [] {
     return true;
 }();
 
+// Once the process's last test has run, what is left (the shared server's end, the sanitizers' leak
+// check at exit) is bounded too: a process still there a minute later says so and ends, rather than
+// running into the test's time limit with nothing said.
+class EndWatch : public ::testing::Environment {
+    void TearDown() override
+    {
+        std::signal(SIGALRM, [](int) {
+            static const char said[] = "the test process did not end within 60 s of its last test: ended\n";
+            [[maybe_unused]] const ssize_t n = write(2, said, sizeof said - 1);
+            _exit(124);
+        });
+        alarm(60);
+    }
+};
+[[maybe_unused]] const ::testing::Environment* const endWatch = ::testing::AddGlobalTestEnvironment(new EndWatch);
+
 xcb_connection_t* connection = nullptr;
 std::string connectedTo;
 xcb_screen_t* screen = nullptr;
