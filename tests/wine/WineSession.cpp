@@ -1,6 +1,7 @@
 #include "WineSession.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -63,7 +64,12 @@ WinePrefix::WinePrefix()
 
 WinePrefix::~WinePrefix()
 {
-    Sh("wineserver -k 2>/dev/null; timeout 30 wineserver -w 2>/dev/null");
+    // Wine finds a prefix's server by the folder's inode, which a later test's prefix may be given: one
+    // left running would serve that test. Said, and killed, when it does not end.
+    if (!Settle()) {
+        std::fprintf(stderr, "Wine's server of %s did not end within 30 s: killed\n", prefix_.c_str());
+        Sh("wineserver -k9 2>/dev/null; timeout 10 wineserver -w 2>/dev/null");
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
