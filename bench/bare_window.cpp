@@ -31,8 +31,12 @@ protected:
 
 int main(int argc, char** argv)
 {
+    // Qt in the environment the program gives it, so the two start the same Qt.
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_XCB_NO_MITSHM", "1");
+    qputenv("QT_XCB_NO_XI2", "1");
+    qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     BareWindow window;
     window.show();

@@ -37,9 +37,13 @@ class Watch final : public QAbstractNativeEventFilter {
 public:
     Watch(xcb_connection_t* c, QWidget& window)
         : c_(c), own_(static_cast<xcb_window_t>(window.winId())),
-          root_(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root), active_(Atom(c, "_NET_ACTIVE_WINDOW")),
-          state_(Atom(c, "_NET_WM_STATE")), fullScreen_(Atom(c, "_NET_WM_STATE_FULLSCREEN"))
+          root_(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root)
     {
+        const std::vector<std::uint32_t> atoms =
+            Atoms(c, {"_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"});
+        active_ = atoms[0];
+        state_ = atoms[1];
+        fullScreen_ = atoms[2];
         // Qt's own connection, whose events Qt's loop reads: nothing here waits on a socket of its own.
         current = this;
         Hear(c_, root_, XCB_EVENT_MASK_PROPERTY_CHANGE);

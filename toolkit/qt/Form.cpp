@@ -13,6 +13,7 @@
 #include "toolkit/qt/Screen.h"
 
 #include <QCloseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
@@ -107,12 +108,22 @@ FormWidget::FormWidget(Form& form) : PointerWidget(form, nullptr), form_(form)
     setAttribute(Qt::WA_QuitOnClose, false);
 }
 
-void FormWidget::paintEvent(QPaintEvent*)
+void FormWidget::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    p.fillRect(rect(), ColourOf(form_.BackColor));
-    if (const PictureRef& picture = form_.Picture; picture)
-        p.drawPixmap(0, 0, ScaledPixmapFor(picture));
+    // Around the controls the paint's clip is many rectangles, and Qt splits a fill through such a clip
+    // among threads it starts for the purpose, three more at every start. One
+    // rectangle at a time, the colour and the skin are plain copies on this thread.
+    const QColor back = ColourOf(form_.BackColor);
+    const PictureRef& picture = form_.Picture;
+    const QPixmap skin = picture ? ScaledPixmapFor(picture) : QPixmap();
+    for (const QRect& r : event->region()) {
+        p.setClipRect(r);
+        p.fillRect(r, back);
+        if (!skin.isNull())
+            p.drawPixmap(0, 0, skin);
+    }
+    p.setClipping(false);
     QtDecorationPainter decorations(p);
     for (Control* c : form_.Controls())
         if (c->Visible != False)

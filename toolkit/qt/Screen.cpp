@@ -221,14 +221,24 @@ void XScreen::SetAbove(std::uint32_t window, bool above)
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = Atom(connection_, "_NET_WM_STATE");
+    const std::vector<std::uint32_t>& atoms = StateAtoms();
+    message.type = atoms[0];
     message.data.data32[0] = above ? 1 : 0; // add, remove
-    message.data.data32[1] = Atom(connection_, "_NET_WM_STATE_ABOVE");
-    message.data.data32[2] = Atom(connection_, "_NET_WM_STATE_STAYS_ON_TOP");
+    message.data.data32[1] = atoms[1];
+    message.data.data32[2] = atoms[2];
     message.data.data32[3] = 1; // from an application
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_);
+}
+
+const std::vector<std::uint32_t>& XScreen::StateAtoms()
+{
+    // The connection is this object's own, so its atoms hold for as long as it does.
+    if (stateAtoms_.empty())
+        stateAtoms_ = Atoms(connection_, {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP",
+                                          "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    return stateAtoms_;
 }
 
 void XScreen::MarkUtilityWindow(std::uint32_t window)
@@ -236,11 +246,8 @@ void XScreen::MarkUtilityWindow(std::uint32_t window)
     above_.insert(window);
     if (!connection_)
         return;
-    const xcb_atom_t state = Atom(connection_, "_NET_WM_STATE");
-    const xcb_atom_t atoms[] = {
-        Atom(connection_, "_NET_WM_STATE_ABOVE"), Atom(connection_, "_NET_WM_STATE_STAYS_ON_TOP"),
-        Atom(connection_, "_NET_WM_STATE_SKIP_TASKBAR"), Atom(connection_, "_NET_WM_STATE_SKIP_PAGER")};
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 4, atoms);
+    const std::vector<std::uint32_t>& atoms = StateAtoms();
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms[0], XCB_ATOM_ATOM, 32, 4, &atoms[1]);
     xcb_flush(connection_);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -80,6 +81,9 @@ private:
     HDC pickContext_ = nullptr; // taken by a press, held until its release
     void HideCursor(bool hide);
     void SetAbove(std::uint32_t window, bool above);
+    // _NET_WM_STATE, then its ABOVE, STAYS_ON_TOP, SKIP_TASKBAR and SKIP_PAGER, asked for once.
+    const std::vector<std::uint32_t>& StateAtoms();
+    std::vector<std::uint32_t> stateAtoms_;
     void FollowAsking();
     std::set<std::uint32_t> above_; // the windows kept above the others
     bool asking_ = false;

@@ -129,15 +129,22 @@ bool HoldShortcut(Form&, const std::string& keys, std::function<void()> pressed,
         held.pressed = std::move(pressed);
         return true;
     }
-    for (std::size_t i = 0; i < std::size(Locks); ++i) {
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, Root(c), parsed->modifiers | Locks[i], code,
-                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    // Every grab goes out before the first is checked: one round trip for all of them.
+    xcb_void_cookie_t cookies[std::size(Locks)];
+    for (std::size_t i = 0; i < std::size(Locks); ++i)
+        cookies[i] = xcb_grab_key_checked(c, 1, Root(c), parsed->modifiers | Locks[i], code, XCB_GRAB_MODE_ASYNC,
+                                          XCB_GRAB_MODE_ASYNC);
+    bool refused = false;
+    for (const xcb_void_cookie_t cookie : cookies)
         if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
             std::free(error);
-            Ungrab(c, code, parsed->modifiers, i);
-            why = "Another program holds " + keys + ": choose another shortcut, or free it there.";
-            return false;
+            refused = true;
         }
+    if (refused) {
+        // An ungrab lets go of this program's own grabs alone, so the other program keeps its own.
+        Ungrab(c, code, parsed->modifiers, std::size(Locks));
+        why = "Another program holds " + keys + ": choose another shortcut, or free it there.";
+        return false;
     }
     if (held.code)
         Ungrab(c, held.code, held.modifiers, std::size(Locks));

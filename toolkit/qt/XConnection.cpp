@@ -25,13 +25,23 @@ xcb_connection_t* QtConnection()
     return connection;
 }
 
-std::uint32_t Atom(xcb_connection_t* c, const char* name)
+std::uint32_t Atom(xcb_connection_t* c, const char* name) { return Atoms(c, {name}).front(); }
+
+std::vector<std::uint32_t> Atoms(xcb_connection_t* c, std::initializer_list<const char*> names)
 {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
+    // Every question goes out before the first answer is awaited: one round trip, not one a name.
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const char* name : names)
+        cookies.push_back(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+    std::vector<std::uint32_t> atoms;
+    atoms.reserve(names.size());
+    for (const xcb_intern_atom_cookie_t cookie : cookies) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
+        atoms.push_back(r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE));
+        std::free(r);
+    }
+    return atoms;
 }
 
 const xcb_screen_t* ScreenOf(xcb_connection_t* connection, int number)
