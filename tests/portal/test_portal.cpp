@@ -99,8 +99,9 @@ public:
     void StartBus()
     {
         bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_}, {});
-        if (!WaitFor([&] { return fs::exists(dir_ + "/bus"); }, 10000))
-            throw std::runtime_error("the session bus did not start");
+        if (!WaitFor([&] { return fs::exists(dir_ + "/bus"); }, StartWait))
+            throw std::runtime_error("the session bus did not start (its socket within " +
+                                     std::to_string(StartWait / 1000) + " s)");
     }
     void StopBus()
     {
@@ -114,8 +115,9 @@ public:
         std::vector<std::string> argv = {SWATCHLY_TEST_PYTHON, SWATCHLY_FAKE_PORTAL, log_};
         argv.insert(argv.end(), case_.begin(), case_.end());
         portal_ = Spawn(argv, {{"DBUS_SESSION_BUS_ADDRESS", address_}}, &portalIn_);
-        if (!WaitFor([&] { return Calls("ready") > before; }, 10000))
-            throw std::runtime_error("the fake portal did not start: " + Slurp(log_));
+        if (!WaitFor([&] { return Calls("ready") > before; }, StartWait))
+            throw std::runtime_error("the fake portal did not start (its name on the bus within " +
+                                     std::to_string(StartWait / 1000) + " s): " + Slurp(log_));
     }
     void EndPortal()
     {

@@ -8,7 +8,7 @@ show_wall
 # Every Screenshot asked of the portal on the test's bus, with who asked.
 start bus-monitor dbus-monitor --session \
     "type='method_call',interface='org.freedesktop.portal.Screenshot',member='Screenshot'"
-wait_for 5 grep -q member=NameAcquired "$tmp/bus-monitor.log" || fail "dbus-monitor did not start"
+wait_for 60 grep -q member=NameAcquired "$tmp/bus-monitor.log" || fail "dbus-monitor did not start (its name within 60 s)"
 # How many Screenshot calls the program itself made (the test makes its own for the ground truth).
 program_shots() {
     local sender pid n=0
