@@ -94,6 +94,21 @@ class Session:
     def log(self, name):
         return open(self.path(name + ".log"), "w")
 
+    def start_telling(self, name, what, argv):
+        """Starts a helper that writes a line (its display, its address) to the descriptor put for {fd} in
+        its arguments once it listens; that line. One that ended first says why."""
+        r, w = os.pipe()
+        with self.log(name) as log:
+            self.spawn([a.replace("{fd}", str(w)) for a in argv], pass_fds=(w,), stdout=log, stderr=log)
+        os.close(w)
+        try:
+            line = read_line(what + " to listen", r)
+        finally:
+            os.close(r)
+        if not line:
+            raise Failure(what + " did not start" + self.said(name))
+        return line
+
     def __enter__(self):
         try:
             self.start_x()
@@ -111,17 +126,8 @@ class Session:
         # Xvfb picks a free display itself and names it once it listens. -noreset: without it the server
         # resets whenever its last client leaves (a picture shown before openbox connects, say), and a
         # client connecting meanwhile is refused.
-        r, w = os.pipe()
-        with self.log("xvfb") as log:
-            self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-                       pass_fds=(w,), stdout=log, stderr=log)
-        os.close(w)
-        try:
-            number = read_line("Xvfb to listen", r)
-        finally:
-            os.close(r)
-        if not number:
-            raise Failure("Xvfb did not start" + self.said("xvfb"))
+        number = self.start_telling("xvfb", "Xvfb", ["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24",
+                                                     "-nolisten", "tcp", "-noreset"])
         os.environ["DISPLAY"] = ":" + number
         for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "AT_SPI_BUS_ADDRESS"):
             os.environ.pop(name, None)
@@ -142,18 +148,9 @@ class Session:
             raise Failure("openbox did not start: it ended with status %d" % wm.returncode + self.said("openbox"))
 
     def start_bus(self):
-        r, w = os.pipe()
-        with self.log("bus") as log:
-            self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=%d" % w],
-                       pass_fds=(w,), stdout=log, stderr=log)
-        os.close(w)
-        try:
-            address = read_line("the session bus (dbus-daemon) to listen", r)
-        finally:
-            os.close(r)
-        if not address:
-            raise Failure("the session bus (dbus-daemon) did not start" + self.said("bus"))
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.start_telling(
+            "bus", "the session bus (dbus-daemon)", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                                     "--print-address={fd}"])
         # The AT-SPI bus, which starts the registry on it; a screen reader then says it is there, and
         # the toolkit turns its accessibility on as it does for one.
         os.environ["GSETTINGS_BACKEND"] = "memory"  # no desktop settings read or written
