@@ -11,7 +11,7 @@
 #include "SwatchlyIdentity.h"
 
 #include <algorithm>
-#include <iostream>
+#include <cstdio>
 
 namespace {
 const char* const SettingsKey = "\\" SWATCHLY_SETTINGS_KEY;
@@ -23,7 +23,8 @@ template <class F> bool WithSettings(CRegistry& reg, F&& use)
     try {
         reg.OpenKey(HKEY_LOCAL_MACHINE, key, toolkit::True);
     } catch (const toolkit::RaisedError& error) {
-        std::cerr << SWATCHLY_COMMAND ": " << error.Description << " The colour is not kept among the recent ones.\n";
+        std::fprintf(stderr, SWATCHLY_COMMAND ": %s The colour is not kept among the recent ones.\n",
+                     error.Description.c_str());
         return false;
     }
     use();
@@ -94,7 +95,7 @@ bool Form1::HoldPickShortcut(const std::string& Keys, bool FromMenu)
         if (FromMenu)
             toolkit::MsgBox(why);
         else
-            std::cerr << SWATCHLY_COMMAND ": the shortcut " << Keys << " is not held: " << why << "\n";
+            std::fprintf(stderr, SWATCHLY_COMMAND ": the shortcut %s is not held: %s\n", Keys.c_str(), why.c_str());
         return false;
     }
     PickShortcut = Keys;

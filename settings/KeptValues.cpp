@@ -6,7 +6,7 @@
 #include "toolkit/Error.h"
 #include "SwatchlyIdentity.h"
 
-#include <iostream>
+#include <cstdio>
 
 namespace {
 const char* const SettingsKey = "\\" SWATCHLY_SETTINGS_KEY;
@@ -35,6 +35,6 @@ void SettingsKeptValues::Keep(const std::string& name, const std::string& value)
         reg.WriteValue(name, value);
         reg.CloseKey(); // the value reaches the store here
     } catch (const toolkit::RaisedError& error) {
-        std::cerr << SWATCHLY_COMMAND ": " << error.Description << " " << name << " is not kept.\n";
+        std::fprintf(stderr, SWATCHLY_COMMAND ": %s %s is not kept.\n", error.Description.c_str(), name.c_str());
     }
 }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 using namespace toolkit;
 
@@ -55,7 +54,7 @@ void Form1::LoadSettings()
         Reg->OpenKey(HKEY_LOCAL_MACHINE, key, True);
     } catch (const RaisedError& error) {
         // A store that cannot be opened or created must not keep the picker from starting.
-        std::cerr << SWATCHLY_COMMAND ": " << error.Description << " Settings will not be kept this time.\n";
+        std::fprintf(stderr, SWATCHLY_COMMAND ": %s Settings will not be kept this time.\n", error.Description.c_str());
         return;
     }
     if (Reg->MaxValueLength() != 0) {

@@ -222,9 +222,9 @@ TEST(ScreenSource, TheVariableNamesOneSourceAndAnUnknownNameNone)
         EXPECT_FALSE(SourcesNamed(unknown, true)) << unknown;
 
     ::setenv("SWATCHLY_SCREEN_SOURCE", "pipewire\nx", 1);
-    std::ostringstream err;
+    std::string err;
     EXPECT_EQ(toolkit::qt::RefuseUnknownSource(err), 2);
-    EXPECT_EQ(err.str(), "swatchly: SWATCHLY_SCREEN_SOURCE=pipewire?x names no screen source; it may be x11, "
+    EXPECT_EQ(err, "swatchly: SWATCHLY_SCREEN_SOURCE=pipewire?x names no screen source; it may be x11, "
                          "screencopy, kwin or portal.\n");
     ::setenv("SWATCHLY_SCREEN_SOURCE", "kwin", 1);
     EXPECT_FALSE(toolkit::qt::RefuseUnknownSource(err));

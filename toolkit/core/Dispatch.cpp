@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <iostream>
+#include <cstdio>
 #include <utility>
 
 namespace toolkit {
@@ -97,7 +97,7 @@ int EndSession(Form& form, std::int16_t mode)
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    std::cerr << SWATCHLY_COMMAND ": " << failure << " The settings were not saved.\n";
+    std::fprintf(stderr, SWATCHLY_COMMAND ": %s The settings were not saved.\n", failure.c_str());
     return 1;
 }
 

@@ -25,7 +25,8 @@
 #include <vector>
 #include <csignal>
 #include <cstdlib>
-#include <iostream>
+#include <cstdio>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,25 +67,40 @@ int RunApplication(int argc, char** argv, const std::function<std::unique_ptr<Fo
     const std::string settings = "Settings are kept in $XDG_CONFIG_HOME/" SWATCHLY_SETTINGS_FOLDER
                                  "/registry.reg (~/.config/" SWATCHLY_SETTINGS_FOLDER "/registry.reg).\n"
                                  "See " SWATCHLY_COMMAND "(1).\n";
-    if (const std::optional<int> status = ReadCommandLine(argc, argv, pick.Forms, settings, options, std::cout, std::cerr))
-        return *status;
+    // Streams only where there is a command line to answer: the first stream of a run sets up the C++
+    // locale, a few hundred KiB of pages that a plain start never needs.
+    if (argc > 1) {
+        std::ostringstream out, err;
+        const std::optional<int> status = ReadCommandLine(argc, argv, pick.Forms, settings, options, out, err);
+        std::fputs(out.str().c_str(), stdout);
+        std::fputs(err.str().c_str(), stderr);
+        std::fflush(stdout);
+        if (status)
+            return *status;
+    }
     argc = 1; // nothing is left for Qt to read
-    if (const std::optional<int> status = qt::RefuseUnknownSource(std::cerr))
-        return *status;
+    {
+        std::string said;
+        const std::optional<int> status = qt::RefuseUnknownSource(said);
+        std::fputs(said.c_str(), stderr);
+        if (status)
+            return *status;
+    }
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        std::cerr << SWATCHLY_COMMAND ": no X display (DISPLAY is not set); " SWATCHLY_NAME " needs an X11 session.\n";
+        std::fprintf(stderr, SWATCHLY_COMMAND ": no X display (DISPLAY is not set); " SWATCHLY_NAME " needs an X11 session.\n");
         return 2;
     }
     // Asked before Qt starts: Qt aborts, with advice of its own, on a display it cannot reach.
     if (!qt::TheScreen().Connected()) {
-        std::cerr << SWATCHLY_COMMAND ": cannot connect to the X display " << display << ".\n";
+        std::fprintf(stderr, SWATCHLY_COMMAND ": cannot connect to the X display %s.\n", display);
         return 2;
     }
     if (!qt::TheScreen().TrueColour()) {
-        std::cerr << SWATCHLY_COMMAND ": the X display " << display << " shows its " << qt::TheScreen().Depth()
-                  << "-bit colours through a palette; " SWATCHLY_NAME
-                     " can read colours only from a true-colour display.\n";
+        std::fprintf(stderr,
+                     SWATCHLY_COMMAND ": the X display %s shows its %d-bit colours through a palette; " SWATCHLY_NAME
+                                      " can read colours only from a true-colour display.\n",
+                     display, qt::TheScreen().Depth());
         return 2;
     }
     qt::OneDevicePixelPerPixel();
@@ -241,8 +257,8 @@ void LeaveNestedLoop()
 
 void Fatal(const RaisedError& error)
 {
-    std::cerr << SWATCHLY_COMMAND ": " << error.Description << " (" << error.Source << ", error " << error.Number
-              << ")\n";
+    std::fprintf(stderr, SWATCHLY_COMMAND ": %s (%s, error %ld)\n", error.Description.c_str(), error.Source.c_str(),
+                 static_cast<long>(error.Number));
     qt::ShowMessageBox(QMessageBox::Critical, QString::fromLatin1(error.Description.c_str()));
     Quit(1);
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace toolkit::qt {
@@ -19,6 +19,19 @@ std::optional<double> Number(const std::string& text)
     if (!end || *end != '\0' || !std::isfinite(value) || value <= 0)
         return std::nullopt;
     return value;
+}
+
+// The pieces of text between the separators, as getline gives them: none after a last separator. No
+// stream: the first of a run sets up the C++ locale, pages a start need not touch.
+std::vector<std::string> Pieces(std::string_view text, char separator)
+{
+    std::vector<std::string> pieces;
+    while (!text.empty()) {
+        const std::size_t end = text.find(separator);
+        pieces.emplace_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return pieces;
 }
 
 std::optional<std::string> Setting(const DesktopSettings& s, const char* name)
@@ -45,9 +58,9 @@ double Rounded(double factor, const std::string& policy)
 // The screen's entry in "name=factor;name=factor" or "factor;factor".
 std::optional<double> ScreenFactor(const DesktopSettings& s, const std::string& factors)
 {
-    std::stringstream in(factors);
-    std::string entry;
-    for (int i = 0; std::getline(in, entry, ';'); ++i) {
+    const std::vector<std::string> entries = Pieces(factors, ';');
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        const std::string& entry = entries[static_cast<std::size_t>(i)];
         const std::size_t eq = entry.find('=');
         if (eq == std::string::npos) {
             if (i == s.screenIndex)
@@ -82,10 +95,8 @@ double DesktopScale(const DesktopSettings& s)
 
 std::optional<double> XftDpi(const std::string& resources)
 {
-    std::stringstream in(resources);
-    std::string line;
     std::optional<double> dpi;
-    while (std::getline(in, line)) {
+    for (const std::string& line : Pieces(resources, '\n')) {
         const std::string key = "Xft.dpi:";
         if (line.compare(0, key.size(), key) != 0)
             continue;

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -308,7 +307,8 @@ int PickAnywhereNow(const PickAnywhere& program, const Options& options)
     if (!picked)
         return 1;
     const std::string text = program.Text(picked->Color, form);
-    std::cout << text << '\n' << std::flush;
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
     if (options.copy)
         QGuiApplication::clipboard()->setText(QString::fromStdString(text), QClipboard::Clipboard);
     if (program.Keep)

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <string_view>
 
 namespace toolkit::qt {
@@ -81,7 +80,7 @@ std::optional<std::vector<SourceKind>> SourcesNamed(const char* value, bool wayl
     return std::nullopt;
 }
 
-std::optional<int> RefuseUnknownSource(std::ostream& err)
+std::optional<int> RefuseUnknownSource(std::string& said)
 {
     const char* value = std::getenv(Variable);
     if (SourcesNamed(value, true))
@@ -90,8 +89,8 @@ std::optional<int> RefuseUnknownSource(std::ostream& err)
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?'; // one line, whatever the variable holds
-    err << SWATCHLY_COMMAND ": " << Variable << "=" << shown
-        << " names no screen source; it may be x11, screencopy, kwin or portal.\n";
+    said += SWATCHLY_COMMAND ": " + std::string(Variable) + "=" + shown +
+            " names no screen source; it may be x11, screencopy, kwin or portal.\n";
     return 2;
 }
 

@@ -5,7 +5,6 @@
 #include "toolkit/qt/screen/PixelSource.h"
 
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,9 +38,9 @@ enum class SourceKind { X11, Screencopy, KWin, Portal };
 // source alone. Nothing for a name that is none of them.
 std::optional<std::vector<SourceKind>> SourcesNamed(const char* value, bool wayland);
 
-// At start, before anything is shown: an unknown SWATCHLY_SCREEN_SOURCE is said in one line on err,
-// and the status to end with is returned.
-std::optional<int> RefuseUnknownSource(std::ostream& err);
+// At start, before anything is shown: an unknown SWATCHLY_SCREEN_SOURCE is said in one line added to
+// said, and the status to end with is returned.
+std::optional<int> RefuseUnknownSource(std::string& said);
 
 // One source to try. Made when its turn comes: null when the desktop does not offer it, or, with
 // whyNot said, when it cannot be made here. A source taken only if its first read reads is passed
