@@ -140,6 +140,57 @@ TEST_F(WinePickAnywhere, TheWindowsHotKeyStartsThePick)
     EXPECT_EQ(CopyUntil(app, Decimal(Unique(100, 50))), Decimal(Unique(100, 50)));
 }
 
+// Pressed in another program (notepad, whose window keeps X's keyboard: Wine 8 cannot give it to a
+// window of another program's), the hot key's pick takes its own keys from there for as long as it
+// runs: the arrows move the point (Shift: by ten), Enter takes it, Escape cancels, and notepad gets
+// none of them, its text and its caret as they were.
+TEST_F(WinePickAnywhere, TheHotKeysPickTakesItsKeysFromTheProgramTheUserIsIn)
+{
+    WineProgram app(prefix);
+    WineCommand notepad(prefix, {"notepad"});
+    std::string window = Sh("timeout 30 xdotool search --sync --onlyvisible --name 'Notepad$' | head -n 1");
+    window.erase(window.find_last_not_of('\n') + 1);
+    ASSERT_FALSE(window.empty()) << notepad.Err();
+    Sh("xdotool windowmove --sync " + window + " 500 250"); // on the primary, away from the points picked
+    const auto edit = [this] {
+        return prefix.Run("wine '" + std::string(SWATCHLY_EDIT_PROBE_EXE) + "' Notepad 2>&1");
+    };
+    Sh("xdotool windowactivate --sync " + window + " type abc");
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] { return (text = edit()) == "3 3|abc"; })) << text;
+    const std::vector<Rgb> before = ReadScreen(0, 0, Server().Width(), Server().Height());
+
+    struct Case {
+        const char* keys;
+        int dx, dy; // where the point goes from 100, 50
+        bool taken;
+    } const cases[] = {
+        {"Left Left Up shift+Right Return", 8, -1, true},
+        {"Right shift+Down Escape", 0, 0, false}, // the colour kept stays the one taken before
+    };
+    Rgb kept{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Sh("xdotool windowactivate --sync " + window);
+        MovePointer(100, 50);
+        Sh("xdotool key ctrl+alt+p");
+        ASSERT_TRUE(PickShown()) << app.Output();
+        MovePointer(100, 50);
+        ASSERT_TRUE(LoupeBeside(before, 100, 50, 1, {Box{0, 0, 400, 300}}));
+        Sh(std::string("xdotool key --delay 50 ") + c.keys);
+        EXPECT_TRUE(WaitFor([] { return Sh("xdotool search --onlyvisible --name '^Swatchly pick$'").empty(); }))
+            << "waited for the pick's window to go";
+        EXPECT_EQ(edit(), "3 3|abc");
+        if (c.taken)
+            kept = Unique(100 + c.dx, 50 + c.dy);
+        EXPECT_EQ(CopyUntil(app, Decimal(kept)), Decimal(kept));
+    }
+    // Once the pick is over the keys are the program's again (a click gives notepad the keyboard back,
+    // the caret at the end of its line): the pick left no hold on them.
+    Sh("xdotool mousemove --window " + window + " 200 100 click 1 key --delay 50 Left Return");
+    EXPECT_TRUE(WaitFor([&] { return (text = edit()) == "4 4|ab\\r\\nc"; })) << text;
+}
+
 TEST(WinePickAnywhereCommandLine, AnUnknownFormIsRefusedWithTwo)
 {
     XServer server(320, 240);

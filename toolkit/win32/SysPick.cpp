@@ -4,6 +4,7 @@
 #include "toolkit/win32/SysInternal.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace toolkit::win32::sys {
@@ -142,6 +143,114 @@ void Zoom(HWND hwnd, Pick& p, int change)
     DrawLoupe(hwnd, p);
 }
 
+// The pick's keys, and what each does.
+enum class Does { Cancel, Take, Left, Right, Up, Down, ZoomIn, ZoomOut };
+std::optional<Does> PickKey(DWORD key)
+{
+    switch (key) {
+    case VK_ESCAPE:
+        return Does::Cancel;
+    case VK_RETURN:
+    case VK_SPACE:
+        return Does::Take;
+    case VK_LEFT:
+        return Does::Left;
+    case VK_RIGHT:
+        return Does::Right;
+    case VK_UP:
+        return Does::Up;
+    case VK_DOWN:
+        return Does::Down;
+    case VK_ADD:
+    case VK_OEM_PLUS:
+        return Does::ZoomIn;
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS:
+        return Does::ZoomOut;
+    default:
+        return std::nullopt;
+    }
+}
+
+void Key(HWND hwnd, Pick& p, DWORD key, bool shift)
+{
+    const std::optional<Does> does = PickKey(key);
+    if (!does)
+        return;
+    const int step = shift ? 10 : 1;
+    switch (*does) {
+    case Does::Cancel:
+        End(hwnd, p, 1);
+        break;
+    case Does::Take:
+        if (p.picture.Shown(p.point.x, p.point.y))
+            End(hwnd, p, 0);
+        break;
+    case Does::Left:
+        Nudge(hwnd, p, -step, 0);
+        break;
+    case Does::Right:
+        Nudge(hwnd, p, step, 0);
+        break;
+    case Does::Up:
+        Nudge(hwnd, p, 0, -step);
+        break;
+    case Does::Down:
+        Nudge(hwnd, p, 0, step);
+        break;
+    case Does::ZoomIn:
+        Zoom(hwnd, p, -5);
+        break;
+    case Does::ZoomOut:
+        Zoom(hwnd, p, 5);
+        break;
+    }
+}
+
+// The pick's keys, wherever the keyboard is. A pick started by the shortcut may not get the keyboard
+// from the program the user was in (the system may refuse it the foreground; Wine 8 leaves X's keyboard
+// with that program), and its keys must not type there. A low-level hook sees every key before any
+// window does; it only posts the pick's keys to the pick's window and keeps them from going further,
+// so it is never long.
+constexpr UINT HookedKey = WM_APP + 0x50; // wParam the virtual key, lParam whether Shift is down
+HWND keysTo = nullptr;
+bool shiftDown = false;
+
+LRESULT CALLBACK KeyHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && keysTo) {
+        const auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        const bool down = !(k->flags & LLKHF_UP);
+        if (k->vkCode == VK_SHIFT || k->vkCode == VK_LSHIFT || k->vkCode == VK_RSHIFT)
+            shiftDown = down; // and on to the rest: Shift is no key of the pick's own
+        else if (PickKey(k->vkCode)) {
+            if (down)
+                PostMessageA(keysTo, HookedKey, k->vkCode, shiftDown);
+            return 1; // its press and its release, so the program under it sees neither
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Installed for as long as one pick runs, removed however it ends.
+struct KeyboardTaken {
+    HHOOK hook = nullptr;
+    explicit KeyboardTaken(HWND to)
+    {
+        keysTo = to;
+        shiftDown = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+        hook = SetWindowsHookExA(WH_KEYBOARD_LL, KeyHook, Instance(), 0);
+    }
+    ~KeyboardTaken()
+    {
+        if (hook)
+            UnhookWindowsHookEx(hook);
+        keysTo = nullptr;
+    }
+    KeyboardTaken(const KeyboardTaken&) = delete;
+    KeyboardTaken& operator=(const KeyboardTaken&) = delete;
+};
+
 LRESULT CALLBACK PickProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Pick* p = reinterpret_cast<Pick*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -192,42 +301,12 @@ LRESULT CALLBACK PickProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (const short delta = static_cast<short>(HIWORD(wParam)))
             Zoom(hwnd, *p, delta > 0 ? -5 : 5);
         return 0;
-    case WM_KEYDOWN: {
-        const int step = (GetKeyState(VK_SHIFT) & 0x8000) ? 10 : 1;
-        switch (wParam) {
-        case VK_ESCAPE:
-            End(hwnd, *p, 1);
-            break;
-        case VK_RETURN:
-        case VK_SPACE:
-            if (p->picture.Shown(p->point.x, p->point.y))
-                End(hwnd, *p, 0);
-            break;
-        case VK_LEFT:
-            Nudge(hwnd, *p, -step, 0);
-            break;
-        case VK_RIGHT:
-            Nudge(hwnd, *p, step, 0);
-            break;
-        case VK_UP:
-            Nudge(hwnd, *p, 0, -step);
-            break;
-        case VK_DOWN:
-            Nudge(hwnd, *p, 0, step);
-            break;
-        case VK_ADD:
-        case VK_OEM_PLUS:
-            Zoom(hwnd, *p, -5);
-            break;
-        case VK_SUBTRACT:
-        case VK_OEM_MINUS:
-            Zoom(hwnd, *p, 5);
-            break;
-        default:
-            break;
-        }
+    case WM_KEYDOWN:
+        Key(hwnd, *p, static_cast<DWORD>(wParam), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
         return 0;
-    }
+    case HookedKey:
+        Key(hwnd, *p, static_cast<DWORD>(wParam), lParam != 0);
+        return 0;
     case WM_CAPTURECHANGED: {
         // Another program's window took the pointer (a system dialog, say): the pick cannot go on unseen.
         const HWND to = reinterpret_cast<HWND>(lParam);
@@ -302,6 +381,9 @@ int PickAnywhere(const std::function<std::string(Colour)>& text, const PickLook&
     SetForegroundWindow(main);
     SetFocus(main);
     SetCapture(main);
+    // Without the hook (the system refused it) the keys still come to the pick's window while it has
+    // the keyboard.
+    const KeyboardTaken keyboard(main);
     // Its own loop, as a modal box's: the window's messages, if one runs, go on meanwhile. The end of
     // the program (WM_QUIT) ends the pick and goes on to the program's own loop.
     MSG msg;
