@@ -325,10 +325,10 @@ void PrintWholeProgram(const wholeprogram::Figures& f, std::optional<double> rea
     const double start = Median(f.startMillis), bareStart = Median(f.bareStartMillis);
     std::fprintf(
         out,
-        "start-up to first frame / bare Qt window = %.2f (medians %.1f ms and %.1f ms over %zu starts; goal <= 1.3)\n",
+        "start-up to first frame / bare Qt window = %.2f (medians %.1f ms and %.1f ms over %zu starts; goal <= 1.15)\n",
         start / bareStart, start, bareStart, f.startMillis.size());
     const double rss = Median(f.residentKib), bareRss = Median(f.bareResidentKib);
-    std::fprintf(out, "resident memory once idle / bare Qt window = %.2f (%.1f MiB and %.1f MiB; goal <= 1.15)\n",
+    std::fprintf(out, "resident memory once idle / bare Qt window = %.2f (%.1f MiB and %.1f MiB; goal <= 1.05)\n",
                  rss / bareRss, rss / 1024, bareRss / 1024);
     std::fflush(out);
 }
