@@ -668,8 +668,8 @@ void SessionBus::Stop()
     if (pid_ <= 0)
         return;
     // The services the bus started (xfconfd) write their files as they end: they end before the bus,
-    // and before their folder goes.
-    const std::string call = "dbus-send --bus=" + address_ +
+    // and before their folder goes. Each question bounded: a bus that does not answer holds no end.
+    const std::string call = "dbus-send --reply-timeout=5000 --bus=" + address_ +
                              " --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.";
     const std::string names = Run(call + "ListNames 2>/dev/null");
     std::vector<pid_t> services;
