@@ -14,6 +14,8 @@ Usage: fake_portal.py LOG [KEY=VALUE...]; the same KEY=VALUE lines on stdin chan
   cast=never | cast=silent  as for shot, at CreateSession
   cast=decline              response 1 at Start
   cast=pending              Start taken and never answered, as while the desktop asks the user
+  cast=closed               a well-formed start, then the session's Closed, as when the user stops
+                            sharing
   props=silent              never reply to a question of what it offers (a portal hung at start)
 Each call is logged as one line to LOG ("Screenshot", "CreateSession", "Start", "Close", ...); "ready"
 once the name is taken.
@@ -102,6 +104,12 @@ def streams(kind):
     }[kind]
 
 
+class Session(dbus.service.Object):
+    @dbus.service.signal("org.freedesktop.portal.Session", signature="a{sv}")
+    def Closed(self, details):
+        note("Closed")
+
+
 class Portal(dbus.service.Object):
     def __init__(self, bus):
         super().__init__(bus, PATH)
@@ -183,6 +191,9 @@ class Portal(dbus.service.Object):
         mode = case["cast"]
 
         def answer():
+            if mode == "closed":
+                GLib.idle_add(lambda: Session(self.bus, session).Closed({}) and False)
+                return 0, {"streams": streams("good")}
             if mode.startswith("token:"):
                 token = mode[len("token:"):]
                 if token == "huge":

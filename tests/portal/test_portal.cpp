@@ -402,6 +402,33 @@ TEST(Portal, WhileTheDesktopAsksToShareTheScreenNothingIsTakenAndTheWindowStepsD
         << program.Stderr();
 }
 
+// A cast that failed is opened again on its own, a little later; one the desktop closed (the user
+// stopped sharing) only when the user presses again.
+TEST(Portal, ACastTheDesktopClosedIsOpenedAgainOnlyAtTheNextPress)
+{
+    struct Case {
+        const char* cast;
+        bool again; // opened again without a press
+    };
+    for (const Case& c : {Case{"cast=closed", false}, Case{"cast=token:abc", true}}) {
+        SCOPED_TRACE(c.cast);
+        Desk desk({c.cast});
+        desk.Tell(PngCase(desk, "aabbcc"));
+        Program program(desk.Env());
+        ASSERT_TRUE(WaitFor([&] { return desk.Calls("OpenPipeWireRemote") == 1; }, 10000)) << desk.Log();
+        if (!c.again) {
+            ASSERT_TRUE(WaitFor([&] { return desk.Calls("Closed") == 1; }, 5000)) << desk.Log();
+        }
+        // The retry comes 2 s after a failure; 5 s show whether it came.
+        const bool reopened = WaitFor([&] { return desk.Calls("CreateSession") > 1; }, 5000);
+        EXPECT_EQ(reopened, c.again) << desk.Log();
+        if (!c.again) {
+            Pick(program);
+            EXPECT_TRUE(WaitFor([&] { return desk.Calls("CreateSession") == 2; }, 5000)) << desk.Log();
+        }
+    }
+}
+
 TEST(Portal, TheRestoreTokenIsKeptInTheSettingsOnlyWhenItFits)
 {
     struct Case {

@@ -107,4 +107,17 @@ swap_wall
 pick 1000 600
 [ "$(copy_until "250 220 90")" = "250 220 90" ] || fail "a pick from the screen cast read '$(clipboard)'"
 [ "$(program_shots)" = 0 ] || fail "the second start took $(program_shots) screenshots"
+
+# The desktop's portal ends under the cast (it crashes here now and then on a loaded machine): GNOME
+# stops the stream it asked for. The refresh must not keep the last frame as the screen: the cast is
+# opened again from the kept token, without a dialog, and follows the next change.
+backend=
+for pid in $(pgrep -f xdg-desktop-portal-gnome); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && backend=$pid
+done
+[ -n "$backend" ] || fail "the test's xdg-desktop-portal-gnome cannot be found"
+kill -KILL "$backend"
+swap_wall
+[ "$(copy_until "200 30 40")" = "200 30 40" ] || fail "after the desktop's portal ended, the refresh read '$(clipboard)'"
+[ "$(program_shots)" = 0 ] || fail "the cast opened again took $(program_shots) screenshots"
 echo PASS

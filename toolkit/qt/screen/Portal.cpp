@@ -354,6 +354,10 @@ public:
     {
         picking_ = true;
         frozen_.reset();
+        if (castOnPress_) {
+            castOnPress_ = false;
+            castNotBefore_ = {};
+        }
         ProbeAgain();
         Adopt();
         Tend();
@@ -462,14 +466,23 @@ private:
                 cast_.reset();
                 return;
             case PortalCast::State::Failed:
-                castWhy_ = cast_->Why();
+                if (!castEnding_) {
+                    castEnding_ = true;
+                    castWhy_ = cast_->Why();
+                    castNotBefore_ = Clock::now() + castRetry_;
+                    castRetry_ = std::min<Clock::duration>(castRetry_ * 2, kLongestRetry);
+                }
+                // Kept until the retry, so a Closed that follows the stream's end is heard: a cast the
+                // desktop closed (the user stopped sharing) is opened again only when the user presses.
+                if (Clock::now() < castNotBefore_)
+                    return;
+                castOnPress_ = cast_->ClosedByDesktop();
+                castEnding_ = false;
                 cast_.reset();
-                castNotBefore_ = Clock::now() + castRetry_;
-                castRetry_ = std::min<Clock::duration>(castRetry_ * 2, kLongestRetry);
-                return;
+                break;
             }
         }
-        if (!offered || castDeclined_ || Clock::now() < castNotBefore_ || stopped_)
+        if (!offered || castDeclined_ || castOnPress_ || Clock::now() < castNotBefore_ || stopped_)
             return;
         cast_ = std::make_unique<PortalCast>(*bus_, xWidth_, xHeight_, StoredToken(), hideCursor, StoreToken, arrived_);
         castMade_ = Clock::now();
@@ -562,6 +575,8 @@ private:
     std::function<void()> arrived_;
     std::unique_ptr<PortalCast> cast_;
     bool castDeclined_ = false;
+    bool castEnding_ = false; // the cast failed; kept until its retry
+    bool castOnPress_ = false; // the desktop closed the cast: opened again at the next press
     Clock::time_point castNotBefore_{}, castMade_{};
     Clock::duration castRetry_ = kFirstRetry;
     std::string castWhy_;

@@ -50,6 +50,18 @@ private:
     std::function<void(uint, const QVariantMap&)> heard_;
 };
 
+// Hears a signal of the portal's, whatever its arguments.
+class SignalListener : public QObject {
+    Q_OBJECT
+public:
+    SignalListener(std::function<void()> heard, QObject* parent) : QObject(parent), heard_(std::move(heard)) {}
+public slots:
+    void Heard(const QDBusMessage&) { heard_(); }
+
+private:
+    std::function<void()> heard_;
+};
+
 QString SenderPart(const QDBusConnection& c)
 {
     QString name = c.baseService(); // ":1.42" -> "1_42", as the portal names its requests
@@ -340,6 +352,16 @@ void PortalBus::Request(const QString& interface, const QString& method, QList<Q
                                      SLOT(Response(uint, QVariantMap))))
             it->second.paths.append(handle);
     });
+}
+
+void PortalBus::Watch(const QString& path, const QString& interface, const QString& member, std::function<void()> heard)
+{
+    if (!impl_->connected)
+        return;
+    auto* listener = new SignalListener(std::move(heard), impl_->home);
+    if (!impl_->connection.connect(QString::fromLatin1(kPortalService), path, interface, member, listener,
+                                   SLOT(Heard(QDBusMessage))))
+        delete listener;
 }
 
 } // namespace toolkit::qt

@@ -124,6 +124,7 @@ struct PortalCast::Impl {
     std::string why;
     ScreenFrame frame; // the newest one, under mutex
     bool haveFrame = false;
+    bool closed = false; // the desktop sent the session's Closed, under mutex
 
     QString session; // the bus thread's
 
@@ -196,10 +197,21 @@ void PortalCast::Impl::CreateSession(const std::weak_ptr<Impl>& self)
     bus.Request(QString::fromLatin1(kCast), QStringLiteral("CreateSession"), {options}, kAnswerMs,
                 Then(self, [self](Impl& impl, const QVariantMap& results) {
                     impl.session = SessionPath(results.value(QStringLiteral("session_handle")));
-                    if (impl.session.isEmpty())
+                    if (impl.session.isEmpty()) {
                         impl.Fail(QStringLiteral("the portal's screen cast session has no handle"));
-                    else
-                        impl.SelectSources(self);
+                        return;
+                    }
+                    impl.bus.Watch(impl.session, QStringLiteral("org.freedesktop.portal.Session"),
+                                   QStringLiteral("Closed"), [self] {
+                                       if (std::shared_ptr<Impl> live = self.lock()) {
+                                           {
+                                               std::lock_guard lock(live->mutex);
+                                               live->closed = true;
+                                           }
+                                           live->Fail(QStringLiteral("the desktop closed the screen cast"));
+                                       }
+                                   });
+                    impl.SelectSources(self);
                 }));
 }
 
@@ -357,6 +369,17 @@ void PortalCast::Impl::OnState(void* data, pw_stream_state, pw_stream_state stat
         impl->Fail(QStringLiteral("the screen cast's stream failed: %1").arg(QString::fromUtf8(error ? error : "")));
     else if (state == PW_STREAM_STATE_UNCONNECTED)
         impl->Fail(QStringLiteral("the screen cast's stream ended"));
+    else if (state == PW_STREAM_STATE_PAUSED) {
+        // Once streaming, a pause is the desktop's end of the stream (the node went, with the process
+        // that asked for it, say): its last frame would be shown as the screen for ever.
+        bool streamed = false;
+        {
+            std::lock_guard lock(impl->mutex);
+            streamed = impl->state == State::Streaming;
+        }
+        if (streamed)
+            impl->Fail(QStringLiteral("the desktop stopped the screen cast's stream"));
+    }
 }
 
 void PortalCast::Impl::OnParam(void* data, uint32_t id, const spa_pod* param)
@@ -483,6 +506,12 @@ bool PortalCast::Newest(ScreenFrame& frame) const
         return false;
     frame = impl_->frame;
     return true;
+}
+
+bool PortalCast::ClosedByDesktop() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->closed;
 }
 
 std::string PortalCast::Why() const
