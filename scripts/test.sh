@@ -22,6 +22,7 @@ unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BU
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 failed=()
 report=()
+part_took=
 # Runs a part, notes how it went and how long it took, and goes on whatever it did.
 part() {
     local name=$1 start=$SECONDS status=0
@@ -29,6 +30,8 @@ part() {
     echo "=== $name" >&2
     "$@" || status=$?
     local took="$(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+    # A part that ran in the background says how long it ran itself.
+    if [ -n "$part_took" ]; then took=$part_took; part_took=; fi
     if [ "$status" = 0 ]; then report+=("$name: passed ($took)"); else
         report+=("$name: FAILED ($took)")
         failed+=("$name")
@@ -40,7 +43,8 @@ part() {
 fuzz_log=$(mktemp)
 if wants fuzz; then
     # In a process group of its own: a run stopped halfway ends it and the targets it runs.
-    setsid "$root/scripts/fuzz.sh" 60 >"$fuzz_log" 2>&1 &
+    setsid bash -c 'began=$SECONDS; "$1" 60; status=$?; echo "the fuzzing ran for $((SECONDS - began)) s"; exit $status' \
+        fuzzing "$root/scripts/fuzz.sh" >"$fuzz_log" 2>&1 &
     fuzzing=$!
     trap 'kill -- -"$fuzzing" 2>/dev/null || true; rm -f "$fuzz_log"' EXIT
 else
@@ -72,6 +76,9 @@ fuzz() {
     local status=0
     wait "$fuzzing" || status=$?
     cat "$fuzz_log"
+    local ran
+    ran=$(sed -n 's/^the fuzzing ran for \([0-9]*\) s$/\1/p' "$fuzz_log")
+    [ -n "$ran" ] && part_took="$((ran / 60)) min $((ran % 60)) s"
     return "$status"
 }
 
