@@ -89,6 +89,7 @@ struct PortalBus::Impl {
     int retryMs = kFirstRetryMs;
     QDBusServiceWatcher* watcher = nullptr;
     std::vector<std::function<void()>> onLink;
+    std::map<QString, QObject*> watches; // the listener of each watched path; deleting one stops it
 
     struct Out {
         QStringList paths; // the one asked for, and the handle the portal named if it differs
@@ -358,10 +359,22 @@ void PortalBus::Watch(const QString& path, const QString& interface, const QStri
 {
     if (!impl_->connected)
         return;
+    Unwatch(path);
     auto* listener = new SignalListener(std::move(heard), impl_->home);
     if (!impl_->connection.connect(QString::fromLatin1(kPortalService), path, interface, member, listener,
                                    SLOT(Heard(QDBusMessage))))
         delete listener;
+    else
+        impl_->watches[path] = listener;
+}
+
+void PortalBus::Unwatch(const QString& path)
+{
+    const auto it = impl_->watches.find(path);
+    if (it == impl_->watches.end())
+        return;
+    delete it->second; // QtDBus drops a destroyed receiver's match
+    impl_->watches.erase(it);
 }
 
 } // namespace toolkit::qt

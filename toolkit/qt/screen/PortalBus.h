@@ -67,9 +67,10 @@ public:
     // opened goes too).
     void Request(const QString& interface, const QString& method, QList<QVariant> arguments, int answerMs,
                  std::function<void(const PortalAnswer&)> done);
-    // heard runs on the bus thread at each such signal of the portal's on path, for as long as the
-    // bus lives (a listener per call: for objects that come once, such as a session).
+    // heard runs on the bus thread at each such signal of the portal's on path, until Unwatch(path)
+    // (one watch a path: a second replaces the first).
     void Watch(const QString& path, const QString& interface, const QString& member, std::function<void()> heard);
+    void Unwatch(const QString& path);
 
     struct Impl;
 

@@ -480,6 +480,8 @@ PortalCast::~PortalCast()
     impl->StopStream();
     PortalBus& bus = impl->bus;
     bus.Post([&bus, impl] {
+        if (!impl->session.isEmpty())
+            bus.Unwatch(impl->session);
         if (!impl->session.isEmpty() && bus.Connected())
             bus.Connection().send(QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), impl->session,
                                                                  QStringLiteral("org.freedesktop.portal.Session"),
