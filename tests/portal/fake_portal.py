@@ -114,7 +114,7 @@ class Portal(dbus.service.Object):
     def __init__(self, bus):
         super().__init__(bus, PATH)
         self.bus = bus
-        self.sessions = 0
+        self.sessions = set()
 
     def request(self, sender, options):
         name = sender[1:].replace(".", "_")
@@ -173,8 +173,16 @@ class Portal(dbus.service.Object):
     @dbus.service.method("org.freedesktop.portal.ScreenCast", in_signature="a{sv}", out_signature="o",
                          sender_keyword="sender", async_callbacks=("ok", "err"))
     def CreateSession(self, options, sender, ok, err):
-        self.sessions += 1
-        session = dbus.ObjectPath("/org/freedesktop/portal/desktop/session/%d" % self.sessions)
+        # Named by the caller's token, as the portal names them; a name still held is refused, as the
+        # portal refuses it while it closes that session.
+        session = dbus.ObjectPath("/org/freedesktop/portal/desktop/session/%s/%s" % (
+            sender[1:].replace(".", "_"), options.get("session_handle_token", "t")))
+        if session in self.sessions:
+            note("CreateSession refused: %s is held" % session)
+            err(dbus.exceptions.DBusException("an object is already exported at " + session,
+                                              name="org.freedesktop.DBus.Error.Failed"))
+            return
+        self.sessions.add(session)
         mode = case["cast"] if case["cast"] in ("never", "silent") else "ok"
         self.serve("CreateSession", mode, sender, options, ok, lambda: (0, {"session_handle": session}))
 

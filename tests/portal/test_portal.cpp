@@ -419,12 +419,13 @@ TEST(Portal, ACastTheDesktopClosedIsOpenedAgainOnlyAtTheNextPress)
         if (!c.again) {
             ASSERT_TRUE(WaitFor([&] { return desk.Calls("Closed") == 1; }, 5000)) << desk.Log();
         }
-        // The retry comes 2 s after a failure; 5 s show whether it came.
-        const bool reopened = WaitFor([&] { return desk.Calls("CreateSession") > 1; }, 5000);
+        // The retry comes 2 s after a failure; 5 s show whether it came, and whether it got as far as
+        // starting (the portal refuses a session name it still holds).
+        const bool reopened = WaitFor([&] { return desk.Calls("Start") > 1; }, 5000);
         EXPECT_EQ(reopened, c.again) << desk.Log();
         if (!c.again) {
             Pick(program);
-            EXPECT_TRUE(WaitFor([&] { return desk.Calls("CreateSession") == 2; }, 5000)) << desk.Log();
+            EXPECT_TRUE(WaitFor([&] { return desk.Calls("Start") == 2; }, 5000)) << desk.Log();
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -193,7 +194,11 @@ template <class F> std::function<void(const PortalAnswer&)> Then(std::weak_ptr<P
 void PortalCast::Impl::CreateSession(const std::weak_ptr<Impl>& self)
 {
     QVariantMap options;
-    options.insert(QStringLiteral("session_handle_token"), QStringLiteral(SWATCHLY_COMMAND));
+    // A name of its own for each session: the portal may still hold the last one's object while it
+    // closes it (slowly, when the desktop's side of it has just ended), and refuses the same name then.
+    static std::atomic<unsigned> sessions{0};
+    options.insert(QStringLiteral("session_handle_token"),
+                   QStringLiteral(SWATCHLY_COMMAND "_%1").arg(sessions.fetch_add(1) + 1));
     bus.Request(QString::fromLatin1(kCast), QStringLiteral("CreateSession"), {options}, kAnswerMs,
                 Then(self, [self](Impl& impl, const QVariantMap& results) {
                     impl.session = SessionPath(results.value(QStringLiteral("session_handle")));
