@@ -117,7 +117,10 @@ for pid in $(pgrep -f xdg-desktop-portal-gnome); do
 done
 [ -n "$backend" ] || fail "the test's xdg-desktop-portal-gnome cannot be found"
 kill -KILL "$backend"
+# A press at once is the user asking: the cast is opened again for it, and no screenshot taken.
+pick 100 100
+[ "$(copy_until "200 30 40")" = "200 30 40" ] || fail "a pick after the desktop's portal ended read '$(clipboard)'"
 swap_wall
-[ "$(copy_until "200 30 40")" = "200 30 40" ] || fail "after the desktop's portal ended, the refresh read '$(clipboard)'"
+[ "$(copy_until "250 220 90")" = "250 220 90" ] || fail "after the desktop's portal ended, the refresh read '$(clipboard)'"
 [ "$(program_shots)" = 0 ] || fail "the cast opened again took $(program_shots) screenshots"
 echo PASS

@@ -354,7 +354,11 @@ public:
     {
         picking_ = true;
         frozen_.reset();
-        if (castOnPress_) {
+        // A press is the user asking: a cast that ran and ended, or that the desktop closed, is opened
+        // again now, and the pick reads its first frame; no screenshot is taken for it.
+        if (castOnPress_ || (castEnding_ && cast_ && cast_->Streamed())) {
+            cast_.reset();
+            castEnding_ = false;
             castOnPress_ = false;
             castNotBefore_ = {};
         }

@@ -515,6 +515,12 @@ bool PortalCast::Newest(ScreenFrame& frame) const
     return true;
 }
 
+bool PortalCast::Streamed() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->haveFrame;
+}
+
 bool PortalCast::ClosedByDesktop() const
 {
     std::lock_guard lock(impl_->mutex);

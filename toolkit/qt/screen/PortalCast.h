@@ -35,6 +35,8 @@ public:
     // A copy of the newest frame; false when there is none.
     bool Newest(ScreenFrame& frame) const;
     std::string Why() const;
+    // A frame came: the cast ran before whatever ended it.
+    bool Streamed() const;
     // The desktop closed the session (the user stopped sharing, say), as opposed to its stream ending.
     bool ClosedByDesktop() const;
 
